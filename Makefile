@@ -1,0 +1,29 @@
+# The two commands of the README: `make run` and `make test`. Both install what is missing first.
+PRESET ?= dev
+BIN = build/$(PRESET)/src/app/kovs21
+
+.PHONY: deps build run test asan assets clean
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET)
+
+run: build
+	$(BIN)
+
+test: build
+	ctest --preset $(PRESET) -j2
+
+# The whole test suite under the address and undefined-behaviour sanitizers.
+asan:
+	$(MAKE) test PRESET=asan
+
+# Redraws the pictures under assets/ from the generator in tools/.
+assets: build
+	build/$(PRESET)/tools/genassets/genassets assets
+
+clean:
+	rm -rf build

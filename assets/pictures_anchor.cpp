@@ -1,0 +1,1 @@
+// The pictures live in the resources that CMake attaches to this library.

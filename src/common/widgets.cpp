@@ -1,0 +1,203 @@
+#include "widgets.h"
+
+#include "controlstate.h"
+#include "fonts.h"
+#include "twips.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+
+#include "pictures.h"
+
+namespace ui {
+
+namespace {
+
+QRect rectOf(Place p) { return twips::rect(p.left, p.top, p.width, p.height); }
+
+} // namespace
+
+QLabel *label(QWidget *parent, const QString &name, const QString &text, Place place,
+              const QFont &font, Qt::Alignment align, const QString &tooltip)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(rectOf(place));
+    l->setFont(font);
+    l->setAlignment(align);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    if (!tooltip.isEmpty())
+        l->setToolTip(tooltip);
+    return l;
+}
+
+QPushButton *button(QWidget *parent, const QString &name, const QString &text, Place place,
+                    const QString &tooltip)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setGeometry(rectOf(place));
+    b->setFont(defaultFont());
+    b->setAutoDefault(false);
+    if (!tooltip.isEmpty())
+        b->setToolTip(tooltip);
+    return b;
+}
+
+QLineEdit *textBox(QWidget *parent, const QString &name, Place place, const QString &accessibleName,
+                   const QString &tooltip)
+{
+    auto *t = new QLineEdit(parent);
+    t->setObjectName(name);
+    t->setGeometry(rectOf(place));
+    t->setFont(defaultFont());
+    t->setAccessibleName(accessibleName);
+    if (!tooltip.isEmpty())
+        t->setToolTip(tooltip);
+    return t;
+}
+
+QLabel *picture(QWidget *parent, const QString &name, const QString &asset, Place place,
+                bool stretch, const QString &accessibleName, const QString &tooltip)
+{
+    auto *p = new QLabel(parent);
+    p->setObjectName(name);
+    p->setGeometry(rectOf(place));
+    p->setPixmap(pictures::pixmap(asset));
+    p->setScaledContents(stretch);
+    p->setAlignment(Qt::AlignCenter);
+    p->setAccessibleName(accessibleName);
+    if (!tooltip.isEmpty())
+        p->setToolTip(tooltip);
+    return p;
+}
+
+void setBackground(QWidget *widget, const QColor &colour)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, colour);
+    pal.setColor(QPalette::Base, colour);
+    widget->setPalette(pal);
+    widget->setAutoFillBackground(true);
+}
+
+void setForeground(QWidget *widget, const QColor &colour)
+{
+    QPalette pal = widget->palette();
+    const QColor c = colour.isValid() ? colour : QGuiApplication::palette().color(QPalette::ButtonText);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::WindowText, c);
+        pal.setColor(group, QPalette::Text, c);
+    }
+    widget->setPalette(pal);
+}
+
+void setButtonFace(QPushButton *button, const QColor &colour)
+{
+    QPalette pal = button->palette();
+    pal.setColor(QPalette::Button, colour);
+    button->setPalette(pal);
+}
+
+void bind(QWidget *widget, ControlState &state)
+{
+    auto render = [widget, &state] {
+        widget->setEnabled(state.enabled());
+        widget->setVisible(state.visible());
+        if (auto *b = qobject_cast<QAbstractButton *>(widget))
+            b->setText(state.text());
+        else if (auto *e = qobject_cast<QLineEdit *>(widget))
+            e->setText(state.text());
+        else if (auto *l = qobject_cast<QLabel *>(widget); l && l->pixmap().isNull())
+            l->setText(state.text());
+        if (state.background().isValid()) {
+            QPalette pal = widget->palette();
+            pal.setColor(QPalette::Window, state.background());
+            pal.setColor(QPalette::Base, state.background());
+            widget->setPalette(pal);
+            widget->setAutoFillBackground(true);
+        }
+        if (state.foreground().isValid())
+            setForeground(widget, state.foreground());
+    };
+    render();
+    QObject::connect(&state, &ControlState::changed, widget, render);
+}
+
+Frame::Frame(const QString &name, const QString &caption, Border border, int clientWidth,
+             int clientHeight, const QColor &background)
+    : m_client(new QWidget(this)), m_border(border)
+{
+    setObjectName(name);
+    setWindowTitle(caption);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFont(defaultFont());
+
+    Qt::WindowFlags flags = Qt::Window;
+    switch (border) {
+    case Border::None:
+        flags = Qt::SplashScreen | Qt::FramelessWindowHint;
+        break;
+    case Border::FixedSingle:
+    case Border::Sizable:
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                 | Qt::WindowCloseButtonHint;
+        break;
+    case Border::SizableMinMax:
+        flags |= Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+        break;
+    }
+    setWindowFlags(flags);
+
+    m_client->setObjectName(name + QStringLiteral("_client"));
+    m_client->setFixedSize(twips::size(clientWidth, clientHeight));
+    if (background.isValid()) {
+        QPalette pal = m_client->palette();
+        pal.setColor(QPalette::Window, background);
+        m_client->setPalette(pal);
+        m_client->setAutoFillBackground(true);
+    }
+    if (border == Border::Sizable || border == Border::SizableMinMax) {
+        // The controls keep their places; a larger window shows more of the background.
+        m_client->setMinimumSize(0, 0);
+        m_client->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        m_client->resize(twips::size(clientWidth, clientHeight));
+        m_client->setProperty("clientSize", twips::size(clientWidth, clientHeight));
+    }
+    setCentralWidget(m_client);
+}
+
+void Frame::finishFrame()
+{
+    const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    if (m_border == Border::None || m_border == Border::FixedSingle) {
+        setFixedSize(m_client->width(), m_client->height() + menuHeight);
+    } else {
+        const QSize clientSize = m_client->property("clientSize").toSize();
+        resize(clientSize.width(), clientSize.height() + menuHeight);
+    }
+}
+
+void Frame::placeAt(int left, int top)
+{
+    // The geometry of a window excludes its frame, so this puts the client area
+    // (below the menu bar) where the window table wants it.
+    const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    setGeometry(QRect(QPoint(twips::px(left), twips::px(top) - menuHeight), size()));
+}
+
+void Frame::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    emit closeRequested();
+}
+
+} // namespace ui

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QMainWindow>
+#include <QString>
+
+class ControlState;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// Small builders for the game's controls, placed in twips on their window.
+namespace ui {
+
+struct Place
+{
+    int left, top, width, height; // twips
+};
+
+QLabel *label(QWidget *parent, const QString &name, const QString &text, Place place,
+              const QFont &font, Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop,
+              const QString &tooltip = {});
+
+QPushButton *button(QWidget *parent, const QString &name, const QString &text, Place place,
+                    const QString &tooltip = {});
+
+QLineEdit *textBox(QWidget *parent, const QString &name, Place place, const QString &accessibleName,
+                   const QString &tooltip = {});
+
+// A picture control: the asset at natural size or stretched to the box.
+QLabel *picture(QWidget *parent, const QString &name, const QString &asset, Place place,
+                bool stretch, const QString &accessibleName, const QString &tooltip = {});
+
+void setBackground(QWidget *widget, const QColor &colour);
+void setForeground(QWidget *widget, const QColor &colour);
+void setButtonFace(QPushButton *button, const QColor &colour);
+
+// Renders every change of the state on the widget at once.
+void bind(QWidget *widget, ControlState &state);
+
+// The border of a window frame.
+enum class Border {
+    None,          // no border, no title bar, not in the task bar
+    FixedSingle,   // fixed size, no minimise or maximise box
+    Sizable,       // resizable, no minimise or maximise box
+    SizableMinMax, // resizable with minimise and maximise boxes
+};
+
+// A window of the game: a frame whose client area (below its menu bar)
+// measures exactly the given twips. Its close box does not close it: the
+// window set decides what closing means (see closeRequested).
+class Frame : public QMainWindow
+{
+    Q_OBJECT
+public:
+    Frame(const QString &name, const QString &caption, Border border, int clientWidth,
+          int clientHeight, const QColor &background);
+
+    QWidget *client() const { return m_client; }
+
+    // The client area's top-left corner on the screen, in twips. Call after the
+    // menu bar is complete.
+    void placeAt(int left, int top);
+    // Fixes the outer size once the menu bar is complete.
+    void finishFrame();
+
+signals:
+    void closeRequested();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QWidget *m_client;
+    Border m_border;
+};
+
+} // namespace ui

@@ -109,7 +109,9 @@ void setButtonFace(QPushButton *button, const QColor &colour)
 
 void bind(QWidget *widget, ControlState &state)
 {
-    auto render = [widget, &state] {
+    // A colour reset to "none" gives the control back the colour it was built with.
+    const QPalette built = widget->palette();
+    auto render = [widget, &state, built] {
         widget->setEnabled(state.enabled());
         widget->setVisible(state.visible());
         if (auto *b = qobject_cast<QAbstractButton *>(widget))
@@ -118,15 +120,20 @@ void bind(QWidget *widget, ControlState &state)
             e->setText(state.text());
         else if (auto *l = qobject_cast<QLabel *>(widget); l && l->pixmap().isNull())
             l->setText(state.text());
+        QPalette pal = widget->palette();
         if (state.background().isValid()) {
-            QPalette pal = widget->palette();
             pal.setColor(QPalette::Window, state.background());
             pal.setColor(QPalette::Base, state.background());
-            widget->setPalette(pal);
             widget->setAutoFillBackground(true);
         }
-        if (state.foreground().isValid())
-            setForeground(widget, state.foreground());
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            for (auto role : {QPalette::WindowText, QPalette::Text}) {
+                pal.setColor(group, role,
+                             state.foreground().isValid() ? state.foreground()
+                                                          : built.color(group, role));
+            }
+        }
+        widget->setPalette(pal);
     };
     render();
     QObject::connect(&state, &ControlState::changed, widget, render);

@@ -123,7 +123,9 @@ void bind(QWidget *widget, ControlState &state)
         QPalette pal = widget->palette();
         if (state.background().isValid()) {
             pal.setColor(QPalette::Window, state.background());
-            pal.setColor(QPalette::Base, state.background());
+            // Only a box's own face: a window's children keep their white text boxes.
+            if (qobject_cast<QLineEdit *>(widget))
+                pal.setColor(QPalette::Base, state.background());
             widget->setAutoFillBackground(true);
         }
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {

@@ -2,20 +2,11 @@
 #include "jukebox.h"
 #include "messages.h"
 #include "randomsource.h"
+#include "songjukebox.h"
+#include "sound.h"
 #include "windowset.h"
 
 #include <QApplication>
-
-namespace {
-
-class SilentJukebox final : public Jukebox
-{
-public:
-    void play(const QString &) override {}
-    void stop(const QString &) override {}
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -27,8 +18,10 @@ int main(int argc, char **argv)
 
     ClockSeededRandom random;
     BoxMessageService messages;
-    SilentJukebox jukebox;
-    WindowSet windows(random, messages, jukebox, [] { QApplication::beep(); });
+    SongJukebox jukebox;
+    // The reels beep with a sound of the game's own: many Linux desktops keep
+    // the X bell silent.
+    WindowSet windows(random, messages, jukebox, &Sound::beep);
     QObject::connect(&windows, &WindowSet::exitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     windows.startUp();

@@ -9,7 +9,7 @@ void installFontSubstitutes()
     QFont::insertSubstitution(QStringLiteral("MS Serif"), QStringLiteral("Liberation Serif"));
     QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
     // A bold, curly display face for the welcome banner.
-    QFont::insertSubstitution(QStringLiteral("Curlz MT"), QStringLiteral("Lobster"));
+    QFont::insertSubstitution(QStringLiteral("Curlz MT"), QStringLiteral("Lobster Two"));
 }
 
 QFont gameFont(const QString &family, double points, bool bold)

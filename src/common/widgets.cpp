@@ -12,7 +12,8 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include "pictures.h"
 
@@ -21,6 +22,29 @@ namespace ui {
 namespace {
 
 QRect rectOf(Place p) { return twips::rect(p.left, p.top, p.width, p.height); }
+
+// The game's buttons are small; a caption that does not fit on one line breaks
+// between its words, as the classic desktop buttons did, instead of being cut.
+class WrappingButton final : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString caption = option.text;
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        const int flags = Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
+        painter.drawItemText(area.adjusted(-2, 0, 2, 0), flags, option.palette, isEnabled(), caption,
+                             QPalette::ButtonText);
+    }
+};
 
 } // namespace
 
@@ -42,7 +66,7 @@ QLabel *label(QWidget *parent, const QString &name, const QString &text, Place p
 QPushButton *button(QWidget *parent, const QString &name, const QString &text, Place place,
                     const QString &tooltip)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new WrappingButton(text, parent);
     b->setObjectName(name);
     b->setGeometry(rectOf(place));
     b->setFont(defaultFont());

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Starts the real game in a private X server and follows it from the splash
+# window to the one-player table: the windows must come up at their sizes.
+set -euo pipefail
+bin=$1
+shots=${2:-}
+
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$fifo" >/dev/null 2>&1 &
+xvfb=$!
+read -r -t 20 disp <"$fifo" || { echo "no X server"; exit 1; }
+rm -f "$fifo"
+export DISPLAY=:$disp QT_QPA_PLATFORM=xcb
+app=
+cleanup() {
+    [ -n "$app" ] && kill "$app" 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+fail() { echo "smoke: $*"; exit 1; }
+
+# Prints "width height" of the first visible window with the caption, within the wait.
+visible_window() {
+    local caption=$1 width=$2 deadline=$((SECONDS + 20))
+    while [ $SECONDS -lt $deadline ]; do
+        for id in $(xdotool search --onlyvisible --name "$caption" 2>/dev/null); do
+            geo=$(xdotool getwindowgeometry --shell "$id")
+            w=$(sed -n 's/^WIDTH=//p' <<<"$geo")
+            if [ "$w" = "$width" ]; then
+                echo "$id"
+                return 0
+            fi
+        done
+        sleep 0.2
+    done
+    return 1
+}
+
+"$bin" >/dev/null 2>&1 &
+app=$!
+
+# The splash: 4680 x 3090 twips is 312 x 206 pixels, at 5310, 4215 twips.
+splash=$(visible_window "KOV's 21!" 312) || fail "the splash window did not come up"
+geo=$(xdotool getwindowgeometry --shell "$splash")
+[ "$(sed -n 's/^HEIGHT=//p' <<<"$geo")" = 206 ] || fail "the splash is not 206 pixels high"
+[ "$(sed -n 's/^X=//p' <<<"$geo")" = 354 ] || fail "the splash is not at its place"
+[ -n "$shots" ] && import -window root "$shots/splash.png"
+
+# A click on the splash hands over to the one-player window (714 pixels wide).
+xdotool mousemove 500 400 click 1
+table=$(visible_window "KOV's 21!" 714) || fail "the one-player window did not come up"
+sleep 0.5
+xdotool search --onlyvisible --name "KOV's 21!" | while read -r id; do
+    w=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')
+    [ "$w" != 312 ] || fail "the splash stayed up after the click"
+done
+[ -n "$shots" ] && import -window root "$shots/table.png"
+kill -0 "$app" || fail "the game ended by itself"
+echo "smoke: splash and one-player window seen"

@@ -13,6 +13,7 @@
 #include "windowset.h"
 
 #include <QAction>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 

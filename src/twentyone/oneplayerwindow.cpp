@@ -161,7 +161,7 @@ void OnePlayerWindow::buildControls()
     QLineEdit *txttime = ui::textBox(w, QStringLiteral("txttime"), {9960, 5520, 615, 285},
                                      QStringLiteral("Game Time"),
                                      QStringLiteral("Length of Game (in seconds)"));
-    txttime->setReadOnly(true);
+    // An ordinary box: whatever is typed there goes with the next tick.
     ui::bind(txttime, r.txttime);
 
     ui::label(w, QStringLiteral("Label1"), QStringLiteral("Game Time"), {9960, 5040, 615, 495},

@@ -30,6 +30,10 @@ class WrappingButton final : public QPushButton
 public:
     using QPushButton::QPushButton;
 
+    // A coloured face is painted flat in exactly its colour, with a plain
+    // raised edge, rather than the style's shaded gradient.
+    QColor face;
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -38,11 +42,39 @@ protected:
         initStyleOption(&option);
         const QString caption = option.text;
         option.text.clear();
-        painter.drawControl(QStyle::CE_PushButton, option);
+        if (face.isValid())
+            paintFlatFace(painter, option);
+        else
+            painter.drawControl(QStyle::CE_PushButton, option);
         const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
         const int flags = Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
         painter.drawItemText(area.adjusted(-2, 0, 2, 0), flags, option.palette, isEnabled(), caption,
                              QPalette::ButtonText);
+    }
+
+private:
+    void paintFlatFace(QPainter &painter, const QStyleOptionButton &option)
+    {
+        const QRect r = rect();
+        const bool sunk = isDown() || isChecked();
+        painter.fillRect(r, face);
+        const QColor light = sunk ? QColor(64, 64, 64) : Qt::white;
+        const QColor dark = sunk ? Qt::white : QColor(64, 64, 64);
+        painter.setPen(isDefault() || hasFocus() ? Qt::black : face.darker(160));
+        painter.drawRect(r.adjusted(0, 0, -1, -1));
+        painter.setPen(light);
+        painter.drawLine(r.left() + 1, r.top() + 1, r.right() - 2, r.top() + 1);
+        painter.drawLine(r.left() + 1, r.top() + 1, r.left() + 1, r.bottom() - 2);
+        painter.setPen(dark);
+        painter.drawLine(r.left() + 1, r.bottom() - 1, r.right() - 1, r.bottom() - 1);
+        painter.drawLine(r.right() - 1, r.top() + 1, r.right() - 1, r.bottom() - 1);
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.rect = r.adjusted(4, 4, -4, -4);
+            focus.backgroundColor = face;
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
     }
 };
 
@@ -129,6 +161,10 @@ void setButtonFace(QPushButton *button, const QColor &colour)
     QPalette pal = button->palette();
     pal.setColor(QPalette::Button, colour);
     button->setPalette(pal);
+    if (auto *wrapping = dynamic_cast<WrappingButton *>(button)) {
+        wrapping->face = colour;
+        wrapping->update();
+    }
 }
 
 void bind(QWidget *widget, ControlState &state)

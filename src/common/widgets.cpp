@@ -160,6 +160,9 @@ void setButtonFace(QPushButton *button, const QColor &colour)
 {
     QPalette pal = button->palette();
     pal.setColor(QPalette::Button, colour);
+    // Greyed captions must stay readable on a strong face.
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText,
+                 colour.lightnessF() > 0.4 ? QColor(110, 110, 110) : QColor(200, 200, 200));
     button->setPalette(pal);
     if (auto *wrapping = dynamic_cast<WrappingButton *>(button)) {
         wrapping->face = colour;

@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "infowindow.h"
 #include "oneplayerwindow.h"
+#include "pictures.h"
 #include "recordedmessages.h"
 #include "recordingjukebox.h"
 #include "scriptedrandom.h"
@@ -13,6 +14,7 @@
 #include "windowset.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -274,6 +276,21 @@ private slots:
         p.settle();
         QCOMPARE(snapshot(), before);
         QVERIFY(p.messages.texts.isEmpty());
+    }
+
+    void theSupervisorKeepsTheStandardPortraitWhateverTheTheme()
+    {
+        Program p;
+        p.windows.splashClicked();
+        p.windows.frmtw()->findChild<QAction *>(QStringLiteral("mnurb"))->trigger();
+        p.windows.frmtw()->mnuslots->trigger();
+        p.windows.frmtw2players()->mnuls2->trigger();
+        const QImage standard = pictures::pixmap(QStringLiteral("kov")).toImage();
+        for (SlotsWindow *machine : {p.windows.frmluckyslots(), p.windows.frmluckyslots2()}) {
+            auto *image = machine->findChild<QLabel *>(QStringLiteral("Image1"));
+            QVERIFY(image);
+            QCOMPARE(image->pixmap().toImage(), standard);
+        }
     }
 
     void eachWindowIsMadeOnceAndOnlyWhenNeeded()

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QImage>
+
+class Lettering;
+
+// The card faces, 73 x 97: white, no frame, black anti-aliased indices in the
+// top-left and bottom-right corners.
+namespace cardfaces {
+
+constexpr int kWidth = 73;
+constexpr int kHeight = 97;
+
+// card0 ... card9: the value large in the centre and small in two corners.
+QImage numeral(const Lettering &lettering, int value);
+// card10: K in the corners, the dealer's portrait reduced in the middle.
+QImage king(const Lettering &lettering, const QImage &portrait);
+// cardace: 11 in the corners, a blurred photograph of a face ringed by hand in red marker.
+QImage ace(const Lettering &lettering, const QImage &photograph);
+
+} // namespace cardfaces

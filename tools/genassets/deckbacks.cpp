@@ -1,0 +1,126 @@
+#include "deckbacks.h"
+
+#include "raster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace deckbacks {
+
+QImage sky()
+{
+    const QColor blue(140, 185, 255);
+    const QColor cloud(175, 205, 255);
+    QImage back(kWidth, kHeight, QImage::Format_RGB32);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            // Clouds drift in wide soft banks; the finer octaves give them their fleece.
+            const double n = raster::fractalNoise(x / 24.0 + 3.0, y / 18.0 + 5.0, 5, 2024);
+            const double t = raster::smoothstep(0.36, 0.62, n);
+            back.setPixel(x, y, raster::mix(blue, cloud, t).rgb());
+        }
+    const QRgb black = qRgb(0, 0, 0);
+    for (int x = 0; x < kWidth; ++x) {
+        back.setPixel(x, 0, black);
+        back.setPixel(x, kHeight - 1, black);
+    }
+    for (int y = 0; y < kHeight; ++y) {
+        back.setPixel(0, y, black);
+        back.setPixel(kWidth - 1, y, black);
+        back.setPixel(kSkyInnerLine, y, black);
+    }
+    return back;
+}
+
+namespace {
+
+// A folding fractal (each step mirrors the point into one quadrant and inverts
+// it in the unit circle): it grows symmetric lobes like a carpet ornament.
+// Gives the smallest |x * y| the point passes, whose bands are the lobes.
+double ornamentTrap(double x, double y)
+{
+    constexpr double cx = -0.5;
+    constexpr double cy = -0.5;
+    double trap = 1e9;
+    for (int i = 0; i < 4; ++i) {
+        x = std::fabs(x);
+        y = std::fabs(y);
+        const double d = x * x + y * y;
+        x = x / d + cx;
+        y = y / d + cy;
+        trap = std::min(trap, std::fabs(x * y));
+    }
+    return trap;
+}
+
+} // namespace
+
+QImage redAndBlack()
+{
+    const QColor red(236, 16, 16);
+    const QColor black(0, 0, 0);
+    const QColor darkRed(118, 0, 0);
+    const QPointF centre((kWidth - 1) / 2.0, (kHeight - 1) / 2.0);
+    QImage back(kWidth, kHeight, QImage::Format_RGB32);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            // Four samples a pixel keep the fine lobes from breaking up.
+            double redness = 0.0;
+            for (int s = 0; s < 4; ++s) {
+                const double px = x + 0.25 + 0.5 * (s % 2) - centre.x();
+                const double py = y + 0.25 + 0.5 * (s / 2) - centre.y();
+                const double trap = ornamentTrap(px * 0.025, py * 0.025);
+                const bool isRed = std::fmod(std::log(trap + 1e-9) * 0.6 + 100.0, 2.0) < 1.0;
+                redness += isRed ? 0.25 : 0.0;
+            }
+            QColor c = raster::mix(black, red, redness);
+            // Dark-red bands run both ways across the ornament and make a lattice.
+            const int a = (x + y) % 16;
+            const int b = (x - y + 16 * 16) % 16;
+            if (a < 3 || b < 3)
+                c = raster::mix(c, darkRed, 0.75);
+            // The small target in the middle: red and black rings.
+            const double r = std::hypot(x - centre.x(), y - centre.y());
+            if (r < 8.5) {
+                const int ring = int(r / 1.75);
+                c = (ring % 2 == 0) ? red : black;
+                if (r < 1.2)
+                    c = red;
+            }
+            back.setPixel(x, y, c.rgb());
+        }
+    return back;
+}
+
+QImage multiColoured()
+{
+    static const QRgb colours[] = {qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(0, 0, 255),    qRgb(255, 0, 255),
+                                   qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+    raster::Rng rng(6060);
+    QImage back(kWidth, kHeight, QImage::Format_RGB32);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            // Each diagonal is cut into short runs of one colour or of black.
+            const int streak = x - y;
+            const int along = x + y;
+            const int length = 2 + int(raster::latticeValue(streak, 0, 61) * 6);
+            const int offset = int(raster::latticeValue(streak, 1, 62) * length);
+            const double pick = raster::latticeValue(streak, (along + offset) / length, 63);
+            QRgb c = pick < 0.34 ? qRgb(0, 0, 0) : colours[int((pick - 0.34) / 0.66 * 7)];
+            // Single stray pixels break the runs up into noise.
+            const double flicker = rng.unit();
+            const int stray = rng.below(9);
+            if (flicker < 0.14)
+                c = stray < 7 ? colours[stray] : qRgb(0, 0, 0);
+            // The edges fade to near black.
+            const int edge = std::min(x, kWidth - 1 - x);
+            if (edge < 4) {
+                const double dim = edge < 3 ? 0.07 : 0.3;
+                c = qRgb(int(qRed(c) * dim), int(qGreen(c) * dim), int(qBlue(c) * dim));
+            }
+            back.setPixel(x, y, c);
+        }
+    return back;
+}
+
+} // namespace deckbacks

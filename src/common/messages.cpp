@@ -1,6 +1,7 @@
 #include "messages.h"
 
 #include <QAccessible>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QScopedValueRollback>
 
@@ -22,6 +23,9 @@ void BoxMessageService::present(const QString &text)
     box.setText(text);
     box.setTextFormat(Qt::PlainText);
     box.setStandardButtons(QMessageBox::Ok);
+    // Plain OK, as on the desktops the game was made for: no picture on the button either.
+    if (QAbstractButton *ok = box.button(QMessageBox::Ok))
+        ok->setIcon(QIcon());
     box.setWindowModality(Qt::ApplicationModal);
     box.setAccessibleName(text);
     box.exec();

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
@@ -134,6 +135,36 @@ QLabel *picture(QWidget *parent, const QString &name, const QString &asset, Plac
     if (!tooltip.isEmpty())
         p->setToolTip(tooltip);
     return p;
+}
+
+QMenu *menu(QMenuBar *bar, const QString &name, const QString &caption)
+{
+    QMenu *m = bar->addMenu(caption);
+    m->setObjectName(name);
+    m->menuAction()->setObjectName(name);
+    return m;
+}
+
+QMenu *menu(QMenu *parent, const QString &name, const QString &caption)
+{
+    QMenu *m = parent->addMenu(caption);
+    m->setObjectName(name);
+    m->menuAction()->setObjectName(name);
+    return m;
+}
+
+QAction *command(QMenu *menu, const QString &name, const QString &caption)
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(name);
+    return a;
+}
+
+QAction *command(QMenuBar *bar, const QString &name, const QString &caption)
+{
+    QAction *a = bar->addAction(caption);
+    a->setObjectName(name);
+    return a;
 }
 
 void setBackground(QWidget *widget, const QColor &colour)

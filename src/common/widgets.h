@@ -6,7 +6,10 @@
 #include <QString>
 
 class ControlState;
+class QAction;
 class QLabel;
+class QMenu;
+class QMenuBar;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -32,6 +35,14 @@ QLineEdit *textBox(QWidget *parent, const QString &name, Place place, const QStr
 // A picture control: the asset at natural size or stretched to the box.
 QLabel *picture(QWidget *parent, const QString &name, const QString &asset, Place place,
                 bool stretch, const QString &accessibleName, const QString &tooltip = {});
+
+// Menus and commands carry the game's names as object names, so a test (or a
+// screen reader's tree) finds them the way the windows name them.
+QMenu *menu(QMenuBar *bar, const QString &name, const QString &caption);
+QMenu *menu(QMenu *parent, const QString &name, const QString &caption);
+QAction *command(QMenu *menu, const QString &name, const QString &caption);
+// A command that stands directly on the menu bar.
+QAction *command(QMenuBar *bar, const QString &name, const QString &caption);
 
 void setBackground(QWidget *widget, const QColor &colour);
 void setForeground(QWidget *widget, const QColor &colour);

@@ -54,18 +54,14 @@ SlotsWindow::SlotsWindow(Kind kind, RandomSource &random, MessageService &messag
 
 void SlotsWindow::buildMenus(Kind kind)
 {
-    QMenu *mnufile = menuBar()->addMenu(QStringLiteral("&File"));
-    mnufile->setObjectName(QStringLiteral("mnufile"));
-    mnureturn = mnufile->addAction(QStringLiteral("Return to 21!"));
-    mnureturn->setObjectName(kind == Kind::First ? QStringLiteral("mnureturn")
-                                                 : QStringLiteral("mnureturn2"));
-    mnuexit = mnufile->addAction(QStringLiteral("Exit"));
-    mnuexit->setObjectName(QStringLiteral("mnuexit"));
+    QMenu *mnufile = ui::menu(menuBar(), QStringLiteral("mnufile"), QStringLiteral("&File"));
+    mnureturn = ui::command(mnufile,
+                            kind == Kind::First ? QStringLiteral("mnureturn") : QStringLiteral("mnureturn2"),
+                            QStringLiteral("Return to 21!"));
+    mnuexit = ui::command(mnufile, QStringLiteral("mnuexit"), QStringLiteral("Exit"));
 
-    QMenu *mnuhelp = menuBar()->addMenu(QStringLiteral("&Help"));
-    mnuhelp->setObjectName(QStringLiteral("mnuhelp"));
-    mnuinstruct = mnuhelp->addAction(QStringLiteral("Instructions"));
-    mnuinstruct->setObjectName(QStringLiteral("mnuinstruct"));
+    QMenu *mnuhelp = ui::menu(menuBar(), QStringLiteral("mnuhelp"), QStringLiteral("&Help"));
+    mnuinstruct = ui::command(mnuhelp, QStringLiteral("mnuinstruct"), QStringLiteral("Instructions"));
     if (kind == Kind::First)
         mnuinstruct->setShortcut(QKeySequence(Qt::Key_F1));
     connect(mnuinstruct, &QAction::triggered, &m_rules, &SlotsRules::instructionsClicked);

@@ -12,25 +12,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 
-namespace {
-
-QAction *command(QMenu *menu, const QString &name, const QString &caption)
-{
-    QAction *a = menu->addAction(caption);
-    a->setObjectName(name);
-    return a;
-}
-
-QMenu *menu(QMenuBar *bar, const QString &name, const QString &caption)
-{
-    QMenu *m = bar->addMenu(caption);
-    m->setObjectName(name);
-    m->menuAction()->setObjectName(name);
-    return m;
-}
-
-} // namespace
-
 OnePlayerWindow::OnePlayerWindow(RandomSource &random, MessageService &messages, Jukebox &jukebox,
                                  QWidget *parent)
     : ui::Frame(QStringLiteral("frmtw"), QStringLiteral("KOV's 21!"), ui::Border::FixedSingle,
@@ -49,13 +30,13 @@ OnePlayerWindow::OnePlayerWindow(RandomSource &random, MessageService &messages,
 
 void OnePlayerWindow::buildMenus()
 {
+    using ui::command;
+    using ui::menu;
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("frmtw_menubar"));
 
     QMenu *file = menu(bar, QStringLiteral("mnufile"), QStringLiteral("&File"));
-    QMenu *mg = file->addMenu(QStringLiteral("Mini-Game"));
-    mg->setObjectName(QStringLiteral("mnumg"));
-    mg->menuAction()->setObjectName(QStringLiteral("mnumg"));
+    QMenu *mg = menu(file, QStringLiteral("mnumg"), QStringLiteral("Mini-Game"));
     mnuslots = command(mg, QStringLiteral("mnuslots"), QStringLiteral("Lucky Slots!"));
     mnuexit = command(file, QStringLiteral("mnuexit"), QStringLiteral("Exit"));
 

@@ -15,20 +15,6 @@ namespace {
 
 const QColor kTableGreen(0, 128, 0);
 
-QAction *command(QMenu *menu, const QString &name, const QString &caption)
-{
-    QAction *action = menu->addAction(caption);
-    action->setObjectName(name);
-    return action;
-}
-
-QMenu *submenu(QWidget *parent, const QString &name, const QString &caption)
-{
-    auto *menu = new QMenu(caption, parent);
-    menu->setObjectName(name);
-    return menu;
-}
-
 } // namespace
 
 TwoPlayerWindow::TwoPlayerWindow(RandomSource &random, MessageService &messages, QWidget *parent)
@@ -48,21 +34,19 @@ TwoPlayerWindow::TwoPlayerWindow(RandomSource &random, MessageService &messages,
 
 void TwoPlayerWindow::buildMenus()
 {
-    QMenu *mnufile2 = submenu(this, QStringLiteral("mnufile2"), QStringLiteral("&File"));
-    QMenu *mnumg2 = submenu(mnufile2, QStringLiteral("mnumg2"), QStringLiteral("Mini-Game"));
+    using ui::command;
+    using ui::menu;
+    QMenu *mnufile2 = menu(menuBar(), QStringLiteral("mnufile2"), QStringLiteral("&File"));
+    QMenu *mnumg2 = menu(mnufile2, QStringLiteral("mnumg2"), QStringLiteral("Mini-Game"));
     mnuls2 = command(mnumg2, QStringLiteral("mnuls2"), QStringLiteral("Lucky Slots"));
-    mnufile2->addMenu(mnumg2);
     mnuexit = command(mnufile2, QStringLiteral("mnuexit"), QStringLiteral("Exit"));
 
-    QMenu *mnuopt2 = submenu(this, QStringLiteral("mnuopt2"), QStringLiteral("&Options"));
+    QMenu *mnuopt2 = menu(menuBar(), QStringLiteral("mnuopt2"), QStringLiteral("&Options"));
     mnu1plyer = command(mnuopt2, QStringLiteral("mnu1plyer"), QStringLiteral("1 Player!"));
 
-    QMenu *mnuhelp2 = submenu(this, QStringLiteral("mnuhelp2"), QStringLiteral("Help"));
+    QMenu *mnuhelp2 = menu(menuBar(), QStringLiteral("mnuhelp2"), QStringLiteral("Help"));
     mnuinfo2 = command(mnuhelp2, QStringLiteral("mnuinfo2"), QStringLiteral("Information"));
     mnuabout2 = command(mnuhelp2, QStringLiteral("mnuabout2"), QStringLiteral("About KOV's 21"));
-
-    for (QMenu *menu : {mnufile2, mnuopt2, mnuhelp2})
-        menuBar()->addMenu(menu);
 }
 
 void TwoPlayerWindow::buildControls()

@@ -43,14 +43,10 @@ CardValuesWindow::CardValuesWindow(QWidget *parent)
     if (parent)
         setParent(parent, windowFlags());
 
-    mnureturn2 = menuBar()->addMenu(QStringLiteral("Back to the Game"));
-    mnureturn2->setObjectName(QStringLiteral("mnureturn2"));
-    mnu1p = mnureturn2->addAction(QStringLiteral("1 Player"));
-    mnu1p->setObjectName(QStringLiteral("mnu1p"));
-    mnu2p = mnureturn2->addAction(QStringLiteral("2 Player"));
-    mnu2p->setObjectName(QStringLiteral("mnu2p"));
-    mnuinfo = menuBar()->addAction(QStringLiteral("Game Information"));
-    mnuinfo->setObjectName(QStringLiteral("mnuinfo"));
+    mnureturn2 = ui::menu(menuBar(), QStringLiteral("mnureturn2"), QStringLiteral("Back to the Game"));
+    mnu1p = ui::command(mnureturn2, QStringLiteral("mnu1p"), QStringLiteral("1 Player"));
+    mnu2p = ui::command(mnureturn2, QStringLiteral("mnu2p"), QStringLiteral("2 Player"));
+    mnuinfo = ui::command(menuBar(), QStringLiteral("mnuinfo"), QStringLiteral("Game Information"));
 
     const QFont words = gameFont(QStringLiteral("MS Sans Serif"), 24);
     for (int v = 0; v < cards::kValues; ++v) {

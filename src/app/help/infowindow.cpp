@@ -24,14 +24,10 @@ InfoWindow::InfoWindow(QWidget *parent)
     if (parent)
         setParent(parent, windowFlags());
 
-    mnureturn = menuBar()->addMenu(QStringLiteral("Back to the Game..."));
-    mnureturn->setObjectName(QStringLiteral("mnureturn"));
-    mnu1p = mnureturn->addAction(QStringLiteral("1 Player"));
-    mnu1p->setObjectName(QStringLiteral("mnu1p"));
-    mnu2p = mnureturn->addAction(QStringLiteral("2 Player"));
-    mnu2p->setObjectName(QStringLiteral("mnu2p"));
-    mnucv = menuBar()->addAction(QStringLiteral("Card Values"));
-    mnucv->setObjectName(QStringLiteral("mnucv"));
+    mnureturn = ui::menu(menuBar(), QStringLiteral("mnureturn"), QStringLiteral("Back to the Game..."));
+    mnu1p = ui::command(mnureturn, QStringLiteral("mnu1p"), QStringLiteral("1 Player"));
+    mnu2p = ui::command(mnureturn, QStringLiteral("mnu2p"), QStringLiteral("2 Player"));
+    mnucv = ui::command(menuBar(), QStringLiteral("mnucv"), QStringLiteral("Card Values"));
 
     const help::TextBoxLook look{false, gameFont(QStringLiteral("MS Sans Serif"), 8.25, true),
                                  kGreen, Qt::black};

@@ -1,0 +1,529 @@
+#include "songengine.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <fluidsynth.h>
+#ifdef KOV_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <numbers>
+
+namespace {
+
+constexpr int songChannels = 16; // FluidSynth 2.3's player must not be given more
+constexpr int pollMs = 50;
+constexpr int noDeviceRetryMs = 10000;
+// The gain at volume 100. Half of it, the level of the players' volume 50, is
+// the synth's own default level, at which General MIDI songs do not clip.
+constexpr float fullVolumeGain = 0.4f;
+
+// The beep: a square-like tone (its first four odd harmonics) of 880 Hz for
+// 120 ms, with a soft start and end so that it does not click.
+constexpr double beepHz = 880.0;
+constexpr double beepSeconds = 0.120;
+constexpr double beepAttackSeconds = 0.003;
+constexpr double beepReleaseSeconds = 0.015;
+constexpr float beepLevel = 0.15f;
+
+void quietFluid(int, const char *, void *) {}
+
+#ifdef KOV_HAVE_ALSA
+void quietAlsa(const char *, int, const char *, int, const char *, ...) {}
+#endif
+
+// The game has no log: the synth and the sound library keep their messages
+// (a missing sound card, a refused sound server) to themselves.
+void silenceLibraries()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
+            fluid_set_log_function(level, quietFluid, nullptr);
+#ifdef KOV_HAVE_ALSA
+        snd_lib_error_set_handler(quietAlsa);
+#endif
+    });
+}
+
+QPointer<SongEngine> g_shared;
+
+} // namespace
+
+// Lives on the engine's thread; every FluidSynth call of the program is made
+// from there, except the rendering done by the audio output's own thread
+// through process().
+//
+// The rule that keeps the heap whole: the synth, a player and the output are
+// made and put away only while no output renders from the synth.
+class EngineCore : public QObject
+{
+public:
+    EngineCore(const SongEngineOptions &options, SongEngine *facade)
+        : m_options(options), m_facade(facade)
+    {
+        m_poll.setInterval(pollMs);
+        connect(&m_poll, &QTimer::timeout, this, &EngineCore::checkSong);
+        m_idle.setSingleShot(true);
+        connect(&m_idle, &QTimer::timeout, this, [this] {
+            if (!m_player)
+                closeOutput();
+        });
+    }
+
+    ~EngineCore() override { shutdown(); }
+
+    void start(quint64 song, const QByteArray &midi, const SongParams &params)
+    {
+        endSong(true);
+        if (!offline() && !m_noDeviceUntil.hasExpired()) {
+            notifyEnded(song); // nothing to play it on
+            return;
+        }
+        closeOutput();
+        if (!ensureSynth()) {
+            notifyEnded(song);
+            return;
+        }
+        m_player = new_fluid_player(m_synth);
+        if (!m_player) {
+            notifyEnded(song);
+            return;
+        }
+        m_song = song;
+        m_plays = std::max(1, params.plays);
+        m_lastTick = params.lastTick;
+        m_pass = 1;
+        m_seenTick = -1;
+        m_tick.store(-1);
+        m_balance.store(std::clamp(params.balance, -100, 100));
+        fluid_player_set_tick_callback(m_player, &EngineCore::tickReached, this);
+        fluid_player_set_loop(m_player, m_plays);
+        if (params.rate != 1.0)
+            fluid_player_set_tempo(m_player, FLUID_PLAYER_TEMPO_INTERNAL, params.rate);
+        bool ok = fluid_player_add_mem(m_player, midi.constData(), size_t(midi.size())) == FLUID_OK;
+        if (ok && params.startTick > 0)
+            fluid_player_seek(m_player, params.startTick);
+        fluid_synth_set_gain(m_synth, std::clamp(params.gain, 0.0f, 10.0f));
+        ok = ok && fluid_player_play(m_player) == FLUID_OK;
+        // The output opens only now that the player runs.
+        if (!ok || (!offline() && !openOutput())) {
+            endSong(true);
+            return;
+        }
+        m_poll.start();
+    }
+
+    void stop(quint64 song)
+    {
+        if (song != 0 && song == m_song)
+            endSong(false);
+    }
+
+    void beep()
+    {
+        if (!offline()) {
+            if (!openOutput())
+                return; // no sound here: nothing to do
+            if (!m_player)
+                m_idle.start(m_options.idleCloseMs);
+        }
+        m_beepRequests.fetch_add(1);
+    }
+
+    void warmUp()
+    {
+        if (!m_output)
+            ensureSynth();
+    }
+
+    QVector<float> render(int frames)
+    {
+        QVector<float> out(qsizetype(std::max(frames, 0)) * 2, 0.0f);
+        if (!offline())
+            return out;
+        constexpr int block = 64;
+        float left[block];
+        float right[block];
+        for (int done = 0; done < frames; done += block) {
+            const int count = std::min(block, frames - done);
+            std::fill_n(left, count, 0.0f);
+            std::fill_n(right, count, 0.0f);
+            float *channels[2] = {left, right};
+            process(count, 0, nullptr, 2, channels);
+            for (int i = 0; i < count; ++i) {
+                out[2 * (done + i)] = left[i];
+                out[2 * (done + i) + 1] = right[i];
+            }
+            m_renderedSinceEnd += count;
+            checkSong();
+        }
+        return out;
+    }
+
+    void shutdown()
+    {
+        m_poll.stop();
+        m_idle.stop();
+        endSong(false);
+        closeOutput();
+        if (m_synth) {
+            delete_fluid_synth(m_synth);
+            m_synth = nullptr;
+        }
+        if (m_settings) {
+            delete_fluid_settings(m_settings);
+            m_settings = nullptr;
+        }
+    }
+
+private:
+    bool offline() const { return m_options.drivers.isEmpty(); }
+
+    bool ensureSettings()
+    {
+        if (m_settings)
+            return true;
+        m_settings = new_fluid_settings();
+        if (!m_settings)
+            return false;
+        fluid_settings_setint(m_settings, "synth.lock-memory", 0);
+        fluid_settings_setnum(m_settings, "synth.sample-rate", m_options.sampleRate);
+        fluid_settings_setnum(m_settings, "synth.gain", SongEngine::gainFor(50, false));
+        fluid_settings_setint(m_settings, "audio.period-size", m_options.periodSize);
+        fluid_settings_setint(m_settings, "audio.periods", 2);
+        for (const auto &[name, value] : m_options.outputSettings)
+            fluid_settings_setstr(m_settings, name.constData(), value.constData());
+        return true;
+    }
+
+    // Only while no output is open: the output's thread reads m_synth.
+    bool ensureSynth()
+    {
+        if (m_synth)
+            return true;
+        if (m_unusable || !ensureSettings())
+            return false;
+        Q_ASSERT(!m_output);
+        m_unusable = true; // until everything below has worked
+        m_synth = new_fluid_synth(m_settings);
+        if (!m_synth)
+            return false;
+        const QString path = m_options.soundFont.isEmpty() ? QStringLiteral(KOV_SOUNDFONT) : m_options.soundFont;
+        if (fluid_synth_sfload(m_synth, QFile::encodeName(path).constData(), 1) == FLUID_FAILED) {
+            delete_fluid_synth(m_synth);
+            m_synth = nullptr;
+            return false;
+        }
+        m_unusable = false;
+        return true;
+    }
+
+    bool openOutput()
+    {
+        if (m_output)
+            return true;
+        if (offline() || !m_noDeviceUntil.hasExpired() || !ensureSettings())
+            return false;
+        for (const QString &driver : m_options.drivers) {
+            if (fluid_settings_setstr(m_settings, "audio.driver", driver.toLatin1().constData()) != FLUID_OK)
+                continue;
+            m_output = new_fluid_audio_driver2(m_settings, &EngineCore::outputCallback, this);
+            if (m_output)
+                return true;
+        }
+        // No sound here; do not knock again at every beep.
+        m_noDeviceUntil.setRemainingTime(noDeviceRetryMs);
+        return false;
+    }
+
+    void closeOutput()
+    {
+        if (!m_output)
+            return;
+        delete_fluid_audio_driver(m_output); // waits for its rendering thread
+        m_output = nullptr;
+    }
+
+    static int outputCallback(void *data, int len, int nfx, float *fx[], int nout, float *out[])
+    {
+        return static_cast<EngineCore *>(data)->process(len, nfx, fx, nout, out);
+    }
+
+    // Renders the next frames into zeroed buffers: the song, placed by the
+    // balance, then the beep. On the output's thread, or on the engine's
+    // own when there is no device.
+    int process(int len, int nfx, float *fx[], int nout, float *out[])
+    {
+        if (nout < 1)
+            return FLUID_OK;
+        float *left = out[0];
+        float *right = nout > 1 ? out[1] : out[0];
+        if (m_synth) {
+            // Without buffers of their own, reverb and chorus join the dry sound.
+            float *effects[4] = {left, right, left, right};
+            if (nfx == 0)
+                fluid_synth_process(m_synth, len, 4, effects, nout, out);
+            else
+                fluid_synth_process(m_synth, len, nfx, fx, nout, out);
+            const int balance = m_balance.load(std::memory_order_relaxed);
+            if (balance != 0 && left != right) {
+                float *quieter = balance > 0 ? left : right;
+                const float keep = 1.0f - float(std::abs(balance)) / 100.0f;
+                for (int i = 0; i < len; ++i)
+                    quieter[i] *= keep;
+            }
+        }
+        mixBeep(len, left, right);
+        return FLUID_OK;
+    }
+
+    void mixBeep(int len, float *left, float *right)
+    {
+        const unsigned requests = m_beepRequests.load(std::memory_order_relaxed);
+        if (requests != m_beepsStarted) {
+            m_beepsStarted = requests;
+            m_beepFrame = 0;
+            m_beepPhase = 0.0;
+        }
+        const double rate = m_options.sampleRate;
+        const qint64 frames = qint64(beepSeconds * rate);
+        if (m_beepFrame >= frames)
+            return;
+        const double step = beepHz / rate;
+        for (int i = 0; i < len && m_beepFrame < frames; ++i, ++m_beepFrame) {
+            const double t = double(m_beepFrame) / rate;
+            const double envelope = std::min({1.0, t / beepAttackSeconds, (beepSeconds - t) / beepReleaseSeconds});
+            const double x = 2.0 * std::numbers::pi * m_beepPhase;
+            const double wave = std::sin(x) + std::sin(3 * x) / 3 + std::sin(5 * x) / 5 + std::sin(7 * x) / 7;
+            const float sample = float(beepLevel * envelope * wave);
+            left[i] += sample;
+            if (right != left)
+                right[i] += sample;
+            m_beepPhase += step;
+            if (m_beepPhase >= 1.0)
+                m_beepPhase -= 1.0;
+        }
+    }
+
+    // From the player, on the rendering thread.
+    static int tickReached(void *data, int tick)
+    {
+        static_cast<EngineCore *>(data)->m_tick.store(tick, std::memory_order_relaxed);
+        return FLUID_OK;
+    }
+
+    void silenceSongChannels()
+    {
+        for (int channel = 0; channel < songChannels; ++channel)
+            fluid_synth_all_sounds_off(m_synth, channel);
+    }
+
+    // Lets every note of the song ring out, held down by a pedal or not.
+    void releaseSongChannels()
+    {
+        for (int channel = 0; channel < songChannels; ++channel) {
+            fluid_synth_cc(m_synth, channel, 64, 0); // sustain pedal
+            fluid_synth_cc(m_synth, channel, 66, 0); // sostenuto pedal
+            fluid_synth_all_notes_off(m_synth, channel);
+        }
+    }
+
+    // Stops the song, silences it and puts its player away.
+    void endSong(bool tellPlayer)
+    {
+        m_poll.stop();
+        if (!m_player) {
+            m_song = 0;
+            return;
+        }
+        const quint64 song = m_song;
+        const bool told = m_songEnding;
+        fluid_player_stop(m_player);
+        silenceSongChannels();  // heard at once
+        closeOutput();          // the player may not go while the output renders
+        silenceSongChannels();  // whatever the last rendering pass still started
+        delete_fluid_player(m_player);
+        m_player = nullptr;
+        m_song = 0;
+        m_songEnding = false;
+        m_balance.store(0);
+        if (tellPlayer && !told)
+            notifyEnded(song);
+    }
+
+    void checkSong()
+    {
+        if (!m_player) {
+            m_poll.stop();
+            return;
+        }
+        if (!m_songEnding) {
+            const int tick = m_tick.load(std::memory_order_relaxed);
+            if (tick >= 0 && tick < m_seenTick)
+                ++m_pass; // the song began again for its next play
+            m_seenTick = tick;
+            // This version of the synth holds a song open until its last
+            // voice falls silent: a note the song never releases would
+            // drone for ever. So its notes are released here, once the last
+            // play has passed the last event.
+            const bool past = tick >= 0 && m_pass >= m_plays && tick >= m_lastTick;
+            if (past || fluid_player_get_status(m_player) == FLUID_PLAYER_DONE) {
+                releaseSongChannels();
+                m_songEnding = true;
+                m_endingClock.start();
+                m_renderedSinceEnd = 0;
+                notifyEnded(m_song);
+            }
+        }
+        if (m_songEnding) {
+            const bool over = offline()
+                ? m_renderedSinceEnd * 1000 >= qint64(m_options.endGraceMs) * m_options.sampleRate
+                : m_endingClock.elapsed() >= m_options.endGraceMs;
+            if (over)
+                endSong(false);
+        }
+    }
+
+    void notifyEnded(quint64 song)
+    {
+        if (song == 0)
+            return;
+        QMetaObject::invokeMethod(
+            m_facade, [facade = m_facade, song] { emit facade->songEnded(song); }, Qt::QueuedConnection);
+    }
+
+    const SongEngineOptions m_options;
+    SongEngine *const m_facade;
+
+    fluid_settings_t *m_settings = nullptr;
+    fluid_synth_t *m_synth = nullptr;
+    bool m_unusable = false;
+    fluid_audio_driver_t *m_output = nullptr;
+    QDeadlineTimer m_noDeviceUntil; // expired: the device may be tried
+
+    fluid_player_t *m_player = nullptr;
+    quint64 m_song = 0;
+    int m_plays = 1;
+    int m_pass = 1;
+    qint64 m_lastTick = 0;
+    int m_seenTick = -1;
+    std::atomic<int> m_tick{-1};
+    std::atomic<int> m_balance{0};
+    bool m_songEnding = false;
+    QElapsedTimer m_endingClock;
+    qint64 m_renderedSinceEnd = 0;
+
+    std::atomic<unsigned> m_beepRequests{0};
+    // The beep's own state, touched only where the sound is rendered.
+    unsigned m_beepsStarted = 0;
+    qint64 m_beepFrame = std::numeric_limits<qint64>::max();
+    double m_beepPhase = 0.0;
+
+    QTimer m_poll{this};
+    QTimer m_idle{this};
+};
+
+SongEngine::SongEngine(const Options &options, QObject *parent) : QObject(parent), m_options(options)
+{
+    silenceLibraries();
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("songs"));
+    m_core = new EngineCore(m_options, this);
+    m_core->moveToThread(m_thread);
+    m_thread->start();
+}
+
+SongEngine::~SongEngine()
+{
+    EngineCore *core = m_core;
+    QMetaObject::invokeMethod(
+        core,
+        [core] {
+            core->shutdown();
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    // An audio output that hangs while closing must not hang the game's exit;
+    // then the engine is left to the end of the process.
+    if (m_thread->wait(3000)) {
+        delete m_core;
+        delete m_thread;
+    }
+}
+
+SongEngine *SongEngine::shared()
+{
+    if (!g_shared && QCoreApplication::instance())
+        g_shared = new SongEngine(Options(), QCoreApplication::instance());
+    return g_shared;
+}
+
+bool SongEngine::sharedExists()
+{
+    return !g_shared.isNull();
+}
+
+void SongEngine::setShared(SongEngine *engine)
+{
+    g_shared = engine;
+}
+
+float SongEngine::gainFor(int volume, bool muted)
+{
+    if (muted)
+        return 0.0f;
+    return fullVolumeGain * float(std::clamp(volume, 0, 100)) / 100.0f;
+}
+
+quint64 SongEngine::startSong(const QByteArray &midi, const SongParams &params)
+{
+    const quint64 song = ++m_lastSong;
+    EngineCore *core = m_core;
+    QMetaObject::invokeMethod(
+        core, [core, song, midi, params] { core->start(song, midi, params); }, Qt::QueuedConnection);
+    return song;
+}
+
+void SongEngine::stopSong(quint64 song)
+{
+    EngineCore *core = m_core;
+    QMetaObject::invokeMethod(core, [core, song] { core->stop(song); }, Qt::QueuedConnection);
+}
+
+void SongEngine::beep()
+{
+    EngineCore *core = m_core;
+    QMetaObject::invokeMethod(core, [core] { core->beep(); }, Qt::QueuedConnection);
+}
+
+void SongEngine::warmUp()
+{
+    EngineCore *core = m_core;
+    QMetaObject::invokeMethod(core, [core] { core->warmUp(); }, Qt::QueuedConnection);
+}
+
+QVector<float> SongEngine::render(int frames)
+{
+    QVector<float> out;
+    EngineCore *core = m_core;
+    QMetaObject::invokeMethod(
+        core, [core, frames, &out] { out = core->render(frames); }, Qt::BlockingQueuedConnection);
+    return out;
+}
+
+void SongEngine::sync()
+{
+    QMetaObject::invokeMethod(m_core, [] {}, Qt::BlockingQueuedConnection);
+}

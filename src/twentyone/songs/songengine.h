@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <utility>
+
+class QThread;
+class EngineCore;
+
+// How the synth plays one song.
+struct SongParams
+{
+    float gain = 0.2f;  // synth gain, from SongEngine::gainFor()
+    int plays = 1;      // how many times through; never endless
+    double rate = 1.0;  // tempo multiplier
+    int balance = 0;    // -100 (left only) to 100 (right only)
+    int startTick = 0;  // where the song starts
+    qint64 lastTick = 0; // the song's last event, from MidiFile::lastTick()
+};
+
+struct SongEngineOptions
+{
+    // Empty: the General MIDI soundfont the game was built with.
+    QString soundFont;
+    // The audio outputs to try, in order. Empty: no device at all; the sound
+    // is then pulled with SongEngine::render().
+    QStringList drivers{QStringLiteral("pulseaudio"), QStringLiteral("alsa")};
+    // Further string settings for the outputs (a device name, a sound server).
+    QList<std::pair<QByteArray, QByteArray>> outputSettings;
+    int periodSize = 1024;
+    int sampleRate = 44100;
+    // After a song's last event its notes are released; their tails may ring
+    // this long before the song is cleared away.
+    int endGraceMs = 1500;
+    // How long the output stays open after a beep, so that the reels' beeps
+    // a second apart do not reopen it each time.
+    int idleCloseMs = 4000;
+};
+
+// The program's sound: one synth with a General MIDI soundfont for the four
+// song players, the slot machine's beep mixed in after it, and, while
+// something sounds, an audio output. Everything heavy (loading the soundfont,
+// opening and closing the output) happens on a thread of its own, from the
+// first use on, so the game's windows never wait for it; a beep alone does
+// not even load the soundfont.
+//
+// One song sounds at a time: starting a song ends the one before. Without an
+// audio device a song ends at once and a beep does nothing, both silently.
+// FluidSynth and the sound libraries print nothing. Its functions are for
+// the thread that made it (the game's).
+class SongEngine : public QObject
+{
+    Q_OBJECT
+public:
+    using Options = SongEngineOptions;
+
+    // No audio device: the sound is pulled with render().
+    static Options offline()
+    {
+        Options options;
+        options.drivers.clear();
+        return options;
+    }
+
+    explicit SongEngine(const Options &options = Options(), QObject *parent = nullptr);
+    ~SongEngine() override;
+
+    // The program's engine, made on first call and gone with the application.
+    static SongEngine *shared();
+    static bool sharedExists();
+    // Puts an engine of the caller's in its place (tests render offline).
+    static void setShared(SongEngine *engine);
+
+    // The synth gain for a player volume of 0 to 100: proportional, so 50 is
+    // half the amplitude of 100 and 0 is silence.
+    static float gainFor(int volume, bool muted);
+
+    // Hands over a file already read as a Standard MIDI File. The returned
+    // number names the song in stopSong() and songEnded().
+    quint64 startSong(const QByteArray &midi, const SongParams &params);
+    // Silences the song at once, if it is still the one sounding.
+    void stopSong(quint64 song);
+
+    // A short square-wave tone of the program's own, mixed over any song.
+    void beep();
+    // Loads the synth and soundfont now, in the background, instead of at the
+    // first song (unless a beep is sounding then).
+    void warmUp();
+
+    // Without an audio device only: renders the next frames of the synth's
+    // output as interleaved stereo samples, running the songs and beeps on
+    // by that much.
+    QVector<float> render(int frames);
+    // Returns once every earlier request has been carried out.
+    void sync();
+
+    const Options &options() const { return m_options; }
+
+signals:
+    // The song has played to its end, was ended by a newer song, or could not
+    // be played at all (no soundfont, no audio device). Not sent for a song
+    // ended by stopSong().
+    void songEnded(quint64 song);
+
+private:
+    Options m_options;
+    QThread *m_thread = nullptr;
+    EngineCore *m_core = nullptr;
+    quint64 m_lastSong = 0;
+};

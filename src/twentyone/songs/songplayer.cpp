@@ -1,0 +1,133 @@
+#include "songplayer.h"
+
+#include "midifile.h"
+#include "songengine.h"
+
+#include <QNetworkAccessManager>
+
+#include <algorithm>
+#include <optional>
+
+SongPlayer::SongPlayer(const QString &name, const QUrl &url, const SongSettings &settings, QObject *parent)
+    : QObject(parent), m_url(url), m_settings(settings)
+{
+    setObjectName(name);
+    if (m_settings.autoStart) {
+        // As an event of its own, so that whoever made the player can still
+        // stop it before anything is fetched.
+        m_autoStartPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_autoStartPending)
+                    play();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+SongPlayer::~SongPlayer()
+{
+    if (m_song != 0 && m_engine)
+        m_engine->stopSong(m_song);
+}
+
+void SongPlayer::setEngine(SongEngine *engine)
+{
+    if (m_engine && m_engineConnected)
+        disconnect(m_engine, nullptr, this, nullptr);
+    m_engine = engine;
+    m_engineConnected = false;
+}
+
+void SongPlayer::setFetchLimits(const FetchLimits &limits)
+{
+    m_limits = limits;
+}
+
+void SongPlayer::play()
+{
+    m_autoStartPending = false;
+    if (m_state != State::Stopped)
+        return;
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    if (!m_fetch) {
+        m_fetch = new SongFetch(m_network, m_limits, this);
+        connect(m_fetch, &SongFetch::succeeded, this, &SongPlayer::fetched);
+        connect(m_fetch, &SongFetch::failed, this, &SongPlayer::fetchFailed);
+    }
+    setState(State::Fetching);
+    m_fetch->setLimits(m_limits);
+    m_fetch->start(m_url);
+}
+
+void SongPlayer::stop()
+{
+    m_autoStartPending = false;
+    if (m_fetch)
+        m_fetch->abort();
+    if (m_song != 0) {
+        if (m_engine)
+            m_engine->stopSong(m_song);
+        m_song = 0;
+    }
+    setState(State::Stopped);
+}
+
+void SongPlayer::fetched(const QByteArray &body)
+{
+    if (m_state != State::Fetching)
+        return;
+    const std::optional<MidiFile> file = MidiFile::read(body);
+    SongEngine *synth = file ? engine() : nullptr;
+    if (!synth) {
+        fetchFailed();
+        return;
+    }
+    SongParams params;
+    params.gain = SongEngine::gainFor(m_settings.volume, m_settings.muted);
+    params.plays = std::max(1, m_settings.playCount);
+    params.rate = m_settings.rate > 0 ? m_settings.rate : 1.0;
+    params.balance = m_settings.balance;
+    params.startTick = int(std::min<qint64>(file->tickAt(m_settings.startPosition), file->lastTick()));
+    params.lastTick = file->lastTick();
+    m_song = synth->startSong(body, params);
+    setState(State::Playing);
+}
+
+void SongPlayer::fetchFailed()
+{
+    if (m_state != State::Fetching)
+        return;
+    setState(State::Stopped);
+    emit failed();
+}
+
+void SongPlayer::songEnded(quint64 song)
+{
+    if (song == 0 || song != m_song)
+        return;
+    m_song = 0;
+    setState(State::Stopped);
+    emit finished();
+}
+
+void SongPlayer::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+SongEngine *SongPlayer::engine()
+{
+    if (!m_engine)
+        m_engine = SongEngine::shared();
+    if (m_engine && !m_engineConnected) {
+        connect(m_engine, &SongEngine::songEnded, this, &SongPlayer::songEnded);
+        m_engineConnected = true;
+    }
+    return m_engine;
+}

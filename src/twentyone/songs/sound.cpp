@@ -1,0 +1,9 @@
+#include "sound.h"
+
+#include "songengine.h"
+
+void Sound::beep()
+{
+    if (SongEngine *engine = SongEngine::shared())
+        engine->beep();
+}

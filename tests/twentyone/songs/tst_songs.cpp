@@ -1,0 +1,971 @@
+#include "midifile.h"
+#include "songaddress.h"
+#include "songengine.h"
+#include "songplayer.h"
+#include "sound.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int sampleRate = 44100;
+constexpr int ticksPerQuarter = 480;
+
+// ---------------------------------------------------------------- MIDI files
+
+struct Note
+{
+    int start;      // ticks
+    int length;     // ticks; 0 = never released
+    int key;
+    int velocity = 100;
+};
+
+void putNumber(QByteArray &out, quint32 value, int size)
+{
+    for (int i = size - 1; i >= 0; --i)
+        out.append(char((value >> (8 * i)) & 0xff));
+}
+
+void putQuantity(QByteArray &out, quint32 value)
+{
+    QByteArray bytes(1, char(value & 0x7f));
+    while (value >>= 7)
+        bytes.prepend(char(0x80 | (value & 0x7f)));
+    out.append(bytes);
+}
+
+QByteArray chunk(const char *id, const QByteArray &body)
+{
+    QByteArray out(id, 4);
+    putNumber(out, quint32(body.size()), 4);
+    return out + body;
+}
+
+QByteArray header(int format = 0, int tracks = 1, int division = ticksPerQuarter)
+{
+    QByteArray body;
+    putNumber(body, quint32(format), 2);
+    putNumber(body, quint32(tracks), 2);
+    putNumber(body, quint32(division), 2);
+    return chunk("MThd", body);
+}
+
+// One track on channel 0: a program, its notes, optionally the sustain pedal
+// held down from the start, and the end of the track at endTick.
+QByteArray track(int program, const QList<Note> &notes, int endTick, bool pedalDown = false)
+{
+    QList<std::pair<int, QByteArray>> events; // tick, message; stable order within a tick
+    events.append({0, QByteArray::fromHex("ff5103") + QByteArray::fromHex("07a120")}); // 500000 us a beat
+    events.append({0, QByteArray::fromHex("c0") + char(program)});
+    if (pedalDown)
+        events.append({0, QByteArray::fromHex("b0407f")});
+    for (const Note &note : notes) {
+        events.append({note.start, QByteArray::fromHex("90") + char(note.key) + char(note.velocity)});
+        if (note.length > 0)
+            events.append({note.start + note.length, QByteArray::fromHex("80") + char(note.key) + char(0x40)});
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QByteArray body;
+    int tick = 0;
+    for (const auto &[at, message] : events) {
+        putQuantity(body, quint32(at - tick));
+        body.append(message);
+        tick = at;
+    }
+    putQuantity(body, quint32(std::max(0, endTick - tick)));
+    body.append(QByteArray::fromHex("ff2f00"));
+    return chunk("MTrk", body);
+}
+
+QByteArray song(int program, const QList<Note> &notes, int endTick, bool pedalDown = false)
+{
+    return header() + track(program, notes, endTick, pedalDown);
+}
+
+// At 480 ticks a beat and 120 beats a minute, 960 ticks are a second.
+
+// A piano tune of a few notes, just over a second long.
+QByteArray tune()
+{
+    return song(0, {{0, 240, 60}, {240, 240, 64}, {480, 240, 67}, {720, 300, 72}}, 1100);
+}
+
+// A church-organ chord held for three seconds: it sounds at full strength for
+// as long as a note is held.
+QByteArray organChord()
+{
+    return song(19, {{0, 2880, 60}, {0, 2880, 64}, {0, 2880, 67}}, 2900);
+}
+
+// An organ note that the song never releases, with the pedal down, and the
+// song over after a quarter of a second.
+QByteArray droningNote()
+{
+    return song(19, {{0, 0, 60}}, 240, true);
+}
+
+// ------------------------------------------------------------ measuring sound
+
+// Interleaved stereo samples between two times, in seconds.
+double rms(const QVector<float> &samples, double from, double to)
+{
+    const qsizetype begin = qsizetype(from * sampleRate) * 2;
+    const qsizetype end = std::min(samples.size(), qsizetype(to * sampleRate) * 2);
+    double sum = 0;
+    for (qsizetype i = begin; i < end; ++i)
+        sum += double(samples[i]) * samples[i];
+    return end > begin ? std::sqrt(sum / double(end - begin)) : 0.0;
+}
+
+float peak(const QVector<float> &samples, double from = 0, double to = 1e9)
+{
+    const qsizetype begin = qsizetype(from * sampleRate) * 2;
+    const qsizetype end = to * sampleRate * 2 < double(samples.size()) ? qsizetype(to * sampleRate) * 2 : samples.size();
+    float most = 0;
+    for (qsizetype i = begin; i < end; ++i)
+        most = std::max(most, std::abs(samples[i]));
+    return most;
+}
+
+QVector<float> seconds(SongEngine &engine, double duration)
+{
+    return engine.render(int(duration * sampleRate));
+}
+
+constexpr double audible = 0.005;  // rms of a note played at the players' volume is far above this
+constexpr float silent = 1e-4f;    // about -80 dB of full scale
+
+// --------------------------------------------------------- the test's server
+
+// A small web server on the loopback address, answering each request as its
+// route says and counting what was asked for.
+class SongServer : public QTcpServer
+{
+public:
+    enum class Answer { File, FileWithoutLength, NotFound, Redirect, Trickle, Silent };
+
+    struct Route
+    {
+        Answer answer = Answer::File;
+        QByteArray body;
+        QByteArray location;
+    };
+
+    void route(const QByteArray &path, const Route &route) { m_routes[path] = route; }
+    int hits(const QByteArray &path) const { return m_hits.value(path); }
+    int openConnections() const { return m_open; }
+    int connections() const { return m_connections; }
+    int totalHits() const
+    {
+        int total = 0;
+        for (int count : m_hits)
+            total += count;
+        return total;
+    }
+
+    QUrl url(const QByteArray &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(QString::fromLatin1(path)));
+    }
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        auto *socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(handle);
+        ++m_open;
+        ++m_connections;
+        connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+            --m_open;
+            socket->deleteLater();
+        });
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            if (socket->property("answered").toBool())
+                return;
+            QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+            socket->setProperty("request", request);
+            if (!request.contains("\r\n\r\n"))
+                return;
+            socket->setProperty("answered", true);
+            const QByteArray path = request.split(' ').value(1);
+            ++m_hits[path];
+            answer(socket, m_routes.value(path, Route{Answer::NotFound, {}, {}}));
+        });
+    }
+
+private:
+    void answer(QTcpSocket *socket, const Route &route)
+    {
+        switch (route.answer) {
+        case Answer::File:
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/midi\r\nConnection: close\r\nContent-Length: "
+                          + QByteArray::number(route.body.size()) + "\r\n\r\n" + route.body);
+            socket->disconnectFromHost();
+            break;
+        case Answer::FileWithoutLength:
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/midi\r\nConnection: close\r\n\r\n" + route.body);
+            socket->disconnectFromHost();
+            break;
+        case Answer::NotFound:
+            socket->write("HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: "
+                          + QByteArray::number(route.body.size()) + "\r\n\r\n" + route.body);
+            socket->disconnectFromHost();
+            break;
+        case Answer::Redirect:
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + route.location
+                          + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+            socket->disconnectFromHost();
+            break;
+        case Answer::Trickle: {
+            // One byte every 20 ms, for ever as far as the player can tell.
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/midi\r\nConnection: close\r\n\r\n");
+            auto *drip = new QTimer(socket);
+            auto sent = std::make_shared<qsizetype>(0);
+            connect(drip, &QTimer::timeout, socket, [socket, body = route.body, sent] {
+                if (*sent < body.size())
+                    socket->write(body.mid((*sent)++, 1));
+            });
+            drip->start(20);
+            break;
+        }
+        case Answer::Silent:
+            break; // keeps the connection open and says nothing
+        }
+    }
+
+    QHash<QByteArray, Route> m_routes;
+    QHash<QByteArray, int> m_hits;
+    int m_open = 0;
+    int m_connections = 0;
+};
+
+// Whatever the libraries write to the error stream while it lives.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        m_file.open();
+        fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() { restore(); }
+
+    QByteArray text()
+    {
+        restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+FetchLimits quickLimits()
+{
+    FetchLimits limits;
+    limits.overall = 800ms;
+    limits.stall = 250ms;
+    limits.maxBytes = 64 * 1024;
+    limits.maxRedirects = 3;
+    return limits;
+}
+
+SongSettings manualStart(int volume = 50)
+{
+    SongSettings settings;
+    settings.autoStart = false;
+    settings.volume = volume;
+    return settings;
+}
+
+} // namespace
+
+class SongsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void playersHaveTheirSongsAddresses_data();
+    void playersHaveTheirSongsAddresses();
+    void onlyWellFormedMidiFilesAreRead_data();
+    void onlyWellFormedMidiFilesAreRead();
+    void midiFileKnowsItsLengthThroughTempoChanges();
+
+    void makingAndStoppingPlayersFetchesNothingAndLoadsNoSynth();
+    void autoStartFetchesAndPlaysWithoutACommand();
+    void volumeSetsTheAmplitude_data();
+    void volumeSetsTheAmplitude();
+    void goodAddressesPlay_data();
+    void goodAddressesPlay();
+    void badServersFailSilently_data();
+    void badServersFailSilently();
+
+    void stopSilencesSoundingNotesAtOnce();
+    void songCommandStopsTheSongBeforeIt();
+    void newerSongEndsTheOneStillSounding();
+    void songEndsByItselfAndReleasesItsLastNote();
+    void playCountOnePlaysTheSongOnce();
+    void balanceMovesTheSong_data();
+    void balanceMovesTheSong();
+
+    void beepIsShortAndOutlivesAStoppedSong();
+    void noSoundDeviceIsSilentAndQuiet();
+    void quickPlayStopCyclesStayClean();
+    void cyclesAgainstARenderingOutputStayClean();
+
+private:
+    // A player of the test's server on the given engine.
+    std::unique_ptr<SongPlayer> player(const QByteArray &path, SongEngine &engine,
+                                       const SongSettings &settings = manualStart(),
+                                       const QString &name = QStringLiteral("song1"));
+    // Plays and waits until the song is in the synth's hands.
+    bool startPlaying(SongPlayer &player);
+
+    SongServer m_server;
+};
+
+void SongsTest::initTestCase()
+{
+    QVERIFY(m_server.listen(QHostAddress::LocalHost));
+    m_server.route("/song.mid", {SongServer::Answer::File, tune(), {}});
+    m_server.route("/organ.mid", {SongServer::Answer::File, organChord(), {}});
+    m_server.route("/drone.mid", {SongServer::Answer::File, droningNote(), {}});
+}
+
+void SongsTest::init()
+{
+    // The players never complain, not even as a warning.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+}
+
+std::unique_ptr<SongPlayer> SongsTest::player(const QByteArray &path, SongEngine &engine,
+                                              const SongSettings &settings, const QString &name)
+{
+    auto result = std::make_unique<SongPlayer>(name, m_server.url(path), settings);
+    result->setEngine(&engine);
+    result->setFetchLimits(quickLimits());
+    return result;
+}
+
+bool SongsTest::startPlaying(SongPlayer &player)
+{
+    player.play();
+    QElapsedTimer clock;
+    clock.start();
+    while (player.state() == SongPlayer::State::Fetching && clock.elapsed() < 3000)
+        QTest::qWait(1);
+    return player.state() == SongPlayer::State::Playing;
+}
+
+// ------------------------------------------------------------------ addresses
+
+void SongsTest::playersHaveTheirSongsAddresses_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("path");
+
+    const QString dealer = QStringLiteral(KOV_DEALER_SONG_HOST);
+    const QString dealerPort = QStringLiteral(KOV_DEALER_SONG_PORT);
+    const QString band = QStringLiteral(KOV_BAND_SONG_HOST);
+    const QString bandPort = QStringLiteral(KOV_BAND_SONG_PORT);
+    QTest::newRow("song1") << "song1" << dealer << dealerPort << "/dadeded/song1.mid";
+    QTest::newRow("songhmmt") << "songhmmt" << band << bandPort << "/zeppelin/sound/how_many.mid";
+    QTest::newRow("songls") << "songls" << band << bandPort << "/zeppelin/sound/lemonsng.mid";
+    QTest::newRow("songro") << "songro" << band << bandPort << "/zeppelin/sound/rambleon.mid";
+}
+
+void SongsTest::playersHaveTheirSongsAddresses()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(QString, path);
+
+    const QString expected = QStringLiteral("http://") + host + (port.isEmpty() ? QString() : QLatin1Char(':') + port) + path;
+    QCOMPARE(songs::songUrl(name).toString(), expected);
+    QVERIFY(songs::playerNames().contains(name));
+
+    // The port part appears only when one is set.
+    QCOMPARE(songs::songUrl(QStringLiteral("example.test"), QString(), path).toString(),
+             QStringLiteral("http://example.test") + path);
+    QCOMPARE(songs::songUrl(QStringLiteral("example.test"), QStringLiteral("8080"), path).toString(),
+             QStringLiteral("http://example.test:8080") + path);
+}
+
+// ------------------------------------------------------------------ MIDI files
+
+void SongsTest::onlyWellFormedMidiFilesAreRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+
+    const QByteArray good = tune();
+    QTest::newRow("a tune") << good << true;
+    QTest::newRow("format 1, two tracks")
+        << header(1, 2) + track(0, {{0, 100, 60}}, 200) + track(33, {{0, 100, 40}}, 300) << true;
+    QTest::newRow("other chunk before the track")
+        << header() + chunk("XFIH", "anything") + track(0, {{0, 100, 60}}, 200) << true;
+    QTest::newRow("track ends with its chunk, no end mark")
+        << header() + chunk("MTrk", QByteArray::fromHex("00903c40" "60803c40")) << true;
+    QTest::newRow("bytes after the last track") << good + QByteArray(100, '\0') << true;
+
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("header only") << header() << false;
+    for (int cut : {4, 13, 14, 20, int(good.size()) / 2, int(good.size()) - 1})
+        QTest::addRow("cut to %d bytes", cut) << good.left(cut) << false;
+    QTest::newRow("not MIDI") << QByteArray("<html>not found</html>") << false;
+    QTest::newRow("random bytes after the magic")
+        << QByteArray("MThd") + QByteArray::fromHex("d1e5c0ffee00112233445566778899aabbccddeeff") << false;
+    QTest::newRow("longer header") << QByteArray::fromHex("4d546864000000070000000101e000") + track(0, {}, 10) << false;
+    QTest::newRow("format 3") << header(3, 1) + track(0, {}, 10) << false;
+    QTest::newRow("format 0 with two tracks") << header(0, 2) + track(0, {}, 10) + track(0, {}, 10) << false;
+    QTest::newRow("no tracks") << header(1, 0) << false;
+    QTest::newRow("track missing") << header(1, 2) + track(0, {}, 10) << false;
+    QTest::newRow("frames per second") << header(0, 1, 0xe728) + track(0, {}, 10) << false;
+    QTest::newRow("division zero") << header(0, 1, 0) + track(0, {}, 10) << false;
+    QTest::newRow("data byte without a status")
+        << header() + chunk("MTrk", QByteArray::fromHex("003c40" "00ff2f00")) << false;
+    QTest::newRow("status byte where data belongs")
+        << header() + chunk("MTrk", QByteArray::fromHex("00903c90" "00ff2f00")) << false;
+    QTest::newRow("five-byte delta time")
+        << header() + chunk("MTrk", QByteArray::fromHex("8080808000903c40" "00ff2f00")) << false;
+    QTest::newRow("event past its chunk") << header() + chunk("MTrk", QByteArray::fromHex("00903c")) + good.mid(22)
+                                          << false;
+    QTest::newRow("meta longer than its chunk") << header() + chunk("MTrk", QByteArray::fromHex("00ff0170616263"))
+                                                << false;
+    QTest::newRow("chunk longer than the file")
+        << header() + QByteArray("MTrk") + QByteArray::fromHex("7fffffff") + QByteArray::fromHex("00ff2f00") << false;
+    QTest::newRow("real-time message in a track")
+        << header() + chunk("MTrk", QByteArray::fromHex("00f8" "00ff2f00")) << false;
+}
+
+void SongsTest::onlyWellFormedMidiFilesAreRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+    QCOMPARE(MidiFile::read(bytes).has_value(), readable);
+}
+
+void SongsTest::midiFileKnowsItsLengthThroughTempoChanges()
+{
+    // One beat at 120 a minute, then the tempo halves for two more beats.
+    QByteArray body = QByteArray::fromHex("00903c40");
+    body += QByteArray::fromHex("8360ff510307a120"); // after 480 ticks: 500000 us... stays
+    body += QByteArray::fromHex("00ff51030f4240");   // then 1000000 us a beat
+    body += QByteArray::fromHex("8740803c40");       // 960 ticks later the note ends
+    body += QByteArray::fromHex("00ff2f00");
+    const auto file = MidiFile::read(header() + chunk("MTrk", body));
+    QVERIFY(file);
+    QCOMPARE(file->lastTick(), 1440);
+    QCOMPARE(file->seconds(), 2.5);
+    QCOMPARE(file->secondsAt(480), 0.5);
+    QCOMPARE(file->tickAt(0.5), 480);
+    QCOMPARE(file->tickAt(1.5), 960);
+    QCOMPARE(file->tickAt(0), 0);
+}
+
+// ------------------------------------------------------------------ fetching
+
+void SongsTest::makingAndStoppingPlayersFetchesNothingAndLoadsNoSynth()
+{
+    // As the one-player table does at its load: all four players are made
+    // with automatic start on and stopped before the start comes round.
+    const int hitsBefore = m_server.totalHits();
+    std::vector<std::unique_ptr<SongPlayer>> players;
+    for (const QString &name : songs::playerNames()) {
+        auto made = std::make_unique<SongPlayer>(name, m_server.url("/song.mid"));
+        made->setFetchLimits(quickLimits());
+        QCOMPARE(made->objectName(), name);
+        QVERIFY(made->settings().autoStart);
+        players.push_back(std::move(made));
+    }
+    for (auto &made : players)
+        made->stop();
+    QTest::qWait(100);
+    for (auto &made : players)
+        QVERIFY(!made->isPlaying());
+    QCOMPARE(m_server.totalHits(), hitsBefore);
+    // The synth costs tens of milliseconds; the first window must not pay for it.
+    QVERIFY(!SongEngine::sharedExists());
+}
+
+void SongsTest::autoStartFetchesAndPlaysWithoutACommand()
+{
+    SongEngine engine(SongEngine::offline());
+    const int hitsBefore = m_server.hits("/song.mid");
+    auto made = player("/song.mid", engine, SongSettings());
+    QCOMPARE(made->state(), SongPlayer::State::Stopped); // not before its own event
+    QTRY_COMPARE_WITH_TIMEOUT(made->state(), SongPlayer::State::Playing, 3000);
+    QCOMPARE(m_server.hits("/song.mid"), hitsBefore + 1);
+    QVERIFY(rms(seconds(engine, 1.0), 0, 1.0) > audible);
+}
+
+void SongsTest::volumeSetsTheAmplitude_data()
+{
+    QTest::addColumn<int>("volume");
+    QTest::addColumn<bool>("muted");
+    QTest::addColumn<double>("share"); // of the amplitude at volume 100
+
+    QTest::newRow("volume 50, as the players are made") << 50 << false << 0.5;
+    QTest::newRow("volume 25") << 25 << false << 0.25;
+    QTest::newRow("volume 100") << 100 << false << 1.0;
+    QTest::newRow("volume 0") << 0 << false << 0.0;
+    QTest::newRow("muted") << 50 << true << 0.0;
+}
+
+void SongsTest::volumeSetsTheAmplitude()
+{
+    QFETCH(int, volume);
+    QFETCH(bool, muted);
+    QFETCH(double, share);
+
+    QCOMPARE(SongSettings().volume, 50);
+
+    auto render = [this](int volume, bool muted) {
+        SongEngine engine(SongEngine::offline());
+        SongSettings settings = manualStart(volume);
+        settings.muted = muted;
+        auto made = player("/song.mid", engine, settings);
+        if (!startPlaying(*made))
+            return QVector<float>();
+        return seconds(engine, 1.2);
+    };
+    const QVector<float> full = render(100, false);
+    const QVector<float> sound = render(volume, muted);
+    QVERIFY(!full.isEmpty() && !sound.isEmpty());
+
+    const double fullLevel = rms(full, 0, 1.2);
+    QVERIFY2(fullLevel > 2 * audible, qPrintable(QString::number(fullLevel)));
+    QVERIFY2(peak(full) < 1.0f, "the loudest volume must not clip");
+    if (share == 0.0)
+        QCOMPARE(peak(sound), 0.0f);
+    else
+        QVERIFY2(std::abs(rms(sound, 0, 1.2) / fullLevel - share) < 0.001,
+                 qPrintable(QString::number(rms(sound, 0, 1.2) / fullLevel)));
+}
+
+void SongsTest::goodAddressesPlay_data()
+{
+    QTest::addColumn<QByteArray>("path");
+
+    m_server.route("/plain.mid", {SongServer::Answer::FileWithoutLength, tune(), {}});
+    m_server.route("/moved.mid", {SongServer::Answer::Redirect, {}, "/song.mid"});
+    m_server.route("/moved-far.mid", {SongServer::Answer::Redirect, {}, m_server.url("/song.mid").toEncoded()});
+    m_server.route("/moved-twice.mid", {SongServer::Answer::Redirect, {}, "/moved.mid"});
+
+    QTest::newRow("with its length") << QByteArray("/song.mid");
+    QTest::newRow("without a length") << QByteArray("/plain.mid");
+    QTest::newRow("moved on the same server") << QByteArray("/moved.mid");
+    QTest::newRow("moved to a full http address") << QByteArray("/moved-far.mid");
+    QTest::newRow("moved twice") << QByteArray("/moved-twice.mid");
+}
+
+void SongsTest::goodAddressesPlay()
+{
+    QFETCH(QByteArray, path);
+    SongEngine engine(SongEngine::offline());
+    auto made = player(path, engine);
+    QSignalSpy failed(made.get(), &SongPlayer::failed);
+    QVERIFY(startPlaying(*made));
+    QVERIFY(rms(seconds(engine, 1.0), 0, 1.0) > audible);
+    QCOMPARE(failed.count(), 0);
+}
+
+void SongsTest::badServersFailSilently_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<int>("atLeastMs");
+    QTest::addColumn<int>("atMostMs");
+    QTest::addColumn<int>("connections"); // that reach the test's server
+
+    const QByteArray good = tune();
+    const qint64 cap = quickLimits().maxBytes;
+    // A real song with enough behind it to pass the size limit: only the
+    // limit stands between it and the synth.
+    const QByteArray oversized = good + QByteArray(3 * cap, '\0');
+    QByteArray noise(4096, Qt::Uninitialized);
+    QRandomGenerator random(21);
+    for (char &byte : noise)
+        byte = char(random.bounded(256));
+
+    m_server.route("/missing.mid", {SongServer::Answer::NotFound, good, {}});
+    m_server.route("/truncated.mid", {SongServer::Answer::File, good.left(good.size() / 2), {}});
+    m_server.route("/random.mid", {SongServer::Answer::File, noise, {}});
+    m_server.route("/magic-then-noise.mid", {SongServer::Answer::File, "MThd" + noise, {}});
+    m_server.route("/empty.mid", {SongServer::Answer::File, {}, {}});
+    m_server.route("/huge.mid", {SongServer::Answer::FileWithoutLength, oversized, {}});
+    m_server.route("/huge-declared.mid", {SongServer::Answer::File, oversized, {}});
+    m_server.route("/trickle.mid", {SongServer::Answer::Trickle, oversized, {}});
+    m_server.route("/silent.mid", {SongServer::Answer::Silent, {}, {}});
+    const QByteArray httpsToHere = m_server.url("/song.mid").toEncoded().replace("http:", "https:");
+    m_server.route("/to-https.mid", {SongServer::Answer::Redirect, {}, httpsToHere});
+    m_server.route("/to-ftp.mid", {SongServer::Answer::Redirect, {}, "ftp://127.0.0.1/song.mid"});
+    m_server.route("/to-file.mid", {SongServer::Answer::Redirect, {}, "file:///etc/hostname"});
+    m_server.route("/round.mid", {SongServer::Answer::Redirect, {}, "/round.mid"});
+
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+
+    const int quick = 400; // well inside the stall limit of 250 ms plus slack
+    const int overall = int(quickLimits().overall.count());
+    QTest::newRow("404 with a MIDI body") << m_server.url("/missing.mid") << 0 << quick << 1;
+    QTest::newRow("closed port") << QUrl(QStringLiteral("http://127.0.0.1:%1/song.mid").arg(closedPort)) << 0 << quick
+                                 << 0;
+    QTest::newRow("truncated file") << m_server.url("/truncated.mid") << 0 << quick << 1;
+    QTest::newRow("random bytes") << m_server.url("/random.mid") << 0 << quick << 1;
+    QTest::newRow("MIDI magic, then noise") << m_server.url("/magic-then-noise.mid") << 0 << quick << 1;
+    QTest::newRow("empty body") << m_server.url("/empty.mid") << 0 << quick << 1;
+    QTest::newRow("oversized body, no length") << m_server.url("/huge.mid") << 0 << quick << 1;
+    QTest::newRow("oversized body, length given") << m_server.url("/huge-declared.mid") << 0 << quick << 1;
+    // Not followed at all: the https address is the test's own server.
+    QTest::newRow("redirect to https") << m_server.url("/to-https.mid") << 0 << quick << 1;
+    QTest::newRow("redirect to ftp") << m_server.url("/to-ftp.mid") << 0 << quick << 1;
+    QTest::newRow("redirect to a local file") << m_server.url("/to-file.mid") << 0 << quick << 1;
+    QTest::newRow("redirects without end") << m_server.url("/round.mid") << 0 << quick
+                                           << 1 + quickLimits().maxRedirects;
+    QTest::newRow("not an http address") << QUrl(QStringLiteral("ftp://127.0.0.1/song.mid")) << 0 << quick << 0;
+    QTest::newRow("no address") << QUrl() << 0 << quick << 0;
+    // A byte every 20 ms never stalls: only the overall limit ends it.
+    QTest::newRow("trickling server") << m_server.url("/trickle.mid") << overall - 50 << overall + 400 << 1;
+    // Connected, then nothing: the stall limit ends it long before the overall one.
+    QTest::newRow("silent server") << m_server.url("/silent.mid") << 200 << overall - 200 << 1;
+}
+
+void SongsTest::badServersFailSilently()
+{
+    QFETCH(QUrl, url);
+    QFETCH(int, atLeastMs);
+    QFETCH(int, atMostMs);
+    QFETCH(int, connections);
+
+    const int connectionsBefore = m_server.connections();
+    SongEngine engine(SongEngine::offline());
+    StderrCapture errors;
+    SongPlayer made(QStringLiteral("songro"), url, manualStart());
+    made.setEngine(&engine);
+    made.setFetchLimits(quickLimits());
+    QSignalSpy failed(&made, &SongPlayer::failed);
+    QSignalSpy finished(&made, &SongPlayer::finished);
+
+    QElapsedTimer clock;
+    clock.start();
+    made.play();
+    QVERIFY(made.isPlaying());
+    QVERIFY(failed.wait(3000));
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took >= atLeastMs && took <= atMostMs, qPrintable(QString::number(took)));
+
+    QVERIFY(!made.isPlaying());
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(finished.count(), 0);
+    // Nothing reached the synth, nothing was said, and the server is let go.
+    QCOMPARE(peak(seconds(engine, 0.5)), 0.0f);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.openConnections(), 0, 1000);
+    QCOMPARE(m_server.connections() - connectionsBefore, connections);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(errors.text(), QByteArray());
+}
+
+// ------------------------------------------------------------------ playing
+
+void SongsTest::stopSilencesSoundingNotesAtOnce()
+{
+    SongEngine engine(SongEngine::offline());
+    auto made = player("/organ.mid", engine);
+    QVERIFY(startPlaying(*made));
+    const QVector<float> before = seconds(engine, 0.5);
+    QVERIFY(rms(before, 0.1, 0.5) > audible);
+
+    made->stop();
+    QVERIFY(!made->isPlaying());
+    const QVector<float> after = seconds(engine, 1.0);
+    // The chord is cut off at once; only the room's echo of it dies away.
+    QVERIFY(rms(after, 0.05, 0.15) < rms(before, 0.1, 0.5) / 10);
+    QVERIFY(peak(after, 0.8, 1.0) < silent);
+}
+
+void SongsTest::songCommandStopsTheSongBeforeIt()
+{
+    SongEngine engine(SongEngine::offline());
+    std::vector<std::unique_ptr<SongPlayer>> players;
+    for (const QString &name : songs::playerNames())
+        players.push_back(player(name == QLatin1String("songhmmt") ? "/song.mid" : "/organ.mid", engine,
+                                 manualStart(), name));
+    SongPlayer &song1 = *players[0];
+    SongPlayer &songhmmt = *players[1];
+
+    QVERIFY(startPlaying(song1));
+    QVERIFY(rms(seconds(engine, 0.5), 0.1, 0.5) > audible);
+
+    // "How Many More Times": its own player plays, the other three stop, in order.
+    for (auto &each : players) {
+        if (each.get() == &songhmmt)
+            each->play();
+        else
+            each->stop();
+    }
+    QVERIFY(!song1.isPlaying());
+    QCOMPARE(songhmmt.state(), SongPlayer::State::Fetching);
+    // Between the two songs: the organ is gone.
+    QVERIFY(peak(seconds(engine, 1.0), 0.8, 1.0) < silent);
+
+    QTRY_COMPARE_WITH_TIMEOUT(songhmmt.state(), SongPlayer::State::Playing, 3000);
+    QVERIFY(rms(seconds(engine, 1.0), 0, 1.0) > audible);
+    for (auto &each : players)
+        QCOMPARE(each->isPlaying(), each.get() == &songhmmt);
+}
+
+void SongsTest::newerSongEndsTheOneStillSounding()
+{
+    SongEngine engine(SongEngine::offline());
+    auto first = player("/organ.mid", engine, manualStart(), QStringLiteral("songls"));
+    auto second = player("/song.mid", engine, manualStart(), QStringLiteral("songro"));
+    QSignalSpy firstFinished(first.get(), &SongPlayer::finished);
+
+    QVERIFY(startPlaying(*first));
+    seconds(engine, 0.2);
+    QVERIFY(startPlaying(*second));
+    engine.sync();
+    QTRY_VERIFY_WITH_TIMEOUT(!first->isPlaying(), 2000);
+    QCOMPARE(firstFinished.count(), 1);
+    QVERIFY(second->isPlaying());
+    QVERIFY(rms(seconds(engine, 1.0), 0, 1.0) > audible);
+}
+
+void SongsTest::songEndsByItselfAndReleasesItsLastNote()
+{
+    SongEngine::Options options = SongEngine::offline();
+    options.endGraceMs = 600000; // only the release at the end may silence the note
+    SongEngine engine(options);
+    auto made = player("/drone.mid", engine);
+    QSignalSpy finished(made.get(), &SongPlayer::finished);
+
+    QVERIFY(startPlaying(*made));
+    const QVector<float> song = seconds(engine, 0.5);
+    QVERIFY(rms(song, 0, 0.25) > audible);
+    QTRY_VERIFY_WITH_TIMEOUT(!made->isPlaying(), 2000);
+    QCOMPARE(finished.count(), 1);
+
+    const QVector<float> after = seconds(engine, 4.0);
+    QVERIFY2(peak(after, 3.5, 4.0) < silent, qPrintable(QString::number(peak(after, 3.5, 4.0))));
+}
+
+void SongsTest::playCountOnePlaysTheSongOnce()
+{
+    SongEngine::Options options = SongEngine::offline();
+    options.endGraceMs = 600000; // the song is not cleared away before a repeat could come
+    SongEngine engine(options);
+    auto made = player("/song.mid", engine);
+    QSignalSpy finished(made.get(), &SongPlayer::finished);
+    QVERIFY(startPlaying(*made));
+    const QVector<float> sound = seconds(engine, 8.0);
+    QVERIFY(rms(sound, 0, 1.0) > audible);
+    // The tune lasts a little over a second; the synth would start a repeat
+    // about two seconds after its last note has died away.
+    QVERIFY(peak(sound, 4.0, 8.0) < silent);
+    QTRY_VERIFY_WITH_TIMEOUT(!made->isPlaying(), 2000);
+    QCOMPARE(finished.count(), 1);
+}
+
+void SongsTest::balanceMovesTheSong_data()
+{
+    QTest::addColumn<int>("balance");
+    QTest::addColumn<double>("leftShare");
+    QTest::addColumn<double>("rightShare");
+
+    QTest::newRow("centre, as the players are made") << 0 << 1.0 << 1.0;
+    QTest::newRow("half right") << 50 << 0.5 << 1.0;
+    QTest::newRow("all left") << -100 << 1.0 << 0.0;
+}
+
+void SongsTest::balanceMovesTheSong()
+{
+    QFETCH(int, balance);
+    QFETCH(double, leftShare);
+    QFETCH(double, rightShare);
+
+    QCOMPARE(SongSettings().balance, 0);
+    auto render = [this](int balance) {
+        SongEngine engine(SongEngine::offline());
+        SongSettings settings = manualStart();
+        settings.balance = balance;
+        auto made = player("/song.mid", engine, settings);
+        return startPlaying(*made) ? seconds(engine, 1.2) : QVector<float>();
+    };
+    const QVector<float> centre = render(0);
+    const QVector<float> moved = render(balance);
+    QVERIFY(!centre.isEmpty() && !moved.isEmpty());
+    auto side = [](const QVector<float> &samples, int which) {
+        double sum = 0;
+        for (qsizetype i = which; i < samples.size(); i += 2)
+            sum += double(samples[i]) * samples[i];
+        return std::sqrt(sum);
+    };
+    QVERIFY(side(centre, 0) > 0 && side(centre, 1) > 0);
+    QVERIFY(std::abs(side(moved, 0) / side(centre, 0) - leftShare) < 0.001);
+    QVERIFY(std::abs(side(moved, 1) / side(centre, 1) - rightShare) < 0.001);
+}
+
+// ------------------------------------------------------------------ the engine
+
+void SongsTest::beepIsShortAndOutlivesAStoppedSong()
+{
+    SongEngine engine(SongEngine::offline());
+    SongEngine::setShared(&engine);
+    Sound::beep();
+    const QVector<float> beep = seconds(engine, 0.6);
+    const double level = rms(beep, 0.01, 0.1);
+    QVERIFY(level > 10 * audible);
+    QVERIFY(peak(beep) < 0.5f);
+    // An eighth of a second, then nothing at all.
+    QCOMPARE(peak(beep, 0.121, 0.6), 0.0f);
+    QVERIFY(peak(beep, 0.11, 0.12) > 0.0f);
+
+    // It is the program's own sound: silencing a song leaves it alone.
+    auto made = player("/organ.mid", engine);
+    QVERIFY(startPlaying(*made));
+    seconds(engine, 0.3);
+    Sound::beep();
+    made->stop();
+    const QVector<float> during = seconds(engine, 0.2);
+    QVERIFY(rms(during, 0.02, 0.1) > 0.8 * level);
+    SongEngine::setShared(nullptr);
+}
+
+void SongsTest::noSoundDeviceIsSilentAndQuiet()
+{
+    // The real outputs, pointed at a sound server and a card that are not
+    // there, as on a machine without sound.
+    SongEngine::Options options;
+    options.outputSettings = {{"audio.pulseaudio.server", "unix:/nonexistent/kovs21/native"},
+                              {"audio.alsa.device", "hw:97,0"}};
+    StderrCapture errors;
+    {
+        SongEngine engine(options);
+        auto made = player("/song.mid", engine);
+        QSignalSpy finished(made.get(), &SongPlayer::finished);
+        made->play();
+        // Fetched and read, then there is nothing to play it on.
+        QVERIFY(finished.wait(3000));
+        QVERIFY(!made->isPlaying());
+        for (int i = 0; i < 3; ++i)
+            engine.beep();
+        QVERIFY(startPlaying(*made) || !made->isPlaying());
+        made->stop();
+        engine.sync();
+    }
+    QCOMPARE(errors.text(), QByteArray());
+}
+
+void SongsTest::quickPlayStopCyclesStayClean()
+{
+    SongEngine engine(SongEngine::offline());
+    auto made = player("/organ.mid", engine);
+    auto other = player("/song.mid", engine, manualStart(), QStringLiteral("songhmmt"));
+    for (int cycle = 0; cycle < 300; ++cycle) {
+        switch (cycle % 4) {
+        case 0: // stopped while fetching
+            made->play();
+            made->stop();
+            break;
+        case 1: // stopped as soon as it is handed to the synth
+            QVERIFY(startPlaying(*made));
+            made->stop();
+            break;
+        case 2: // stopped while its notes sound
+            QVERIFY(startPlaying(*made));
+            engine.render(512);
+            made->stop();
+            break;
+        case 3: // replaced by another song, then both stopped
+            QVERIFY(startPlaying(*made));
+            QVERIFY(startPlaying(*other));
+            engine.render(256);
+            other->stop();
+            made->stop();
+            break;
+        }
+        QVERIFY(!made->isPlaying());
+    }
+    QVERIFY(peak(seconds(engine, 1.0), 0.5, 1.0) < silent);
+    QVERIFY(startPlaying(*made));
+    QVERIFY(rms(seconds(engine, 0.5), 0.1, 0.5) > audible);
+}
+
+void SongsTest::cyclesAgainstARenderingOutputStayClean()
+{
+    // The sound library's null device takes whatever it is given at once,
+    // so the output renders from the synth on a thread of its own, flat out,
+    // while players come and go.
+    SongEngine::Options options;
+    options.drivers = {QStringLiteral("alsa")};
+    options.outputSettings = {{"audio.alsa.device", "null"}};
+    options.periodSize = 256;
+    options.idleCloseMs = 5;
+    SongEngine engine(options);
+    auto made = player("/organ.mid", engine);
+    auto other = player("/song.mid", engine, manualStart(), QStringLiteral("songls"));
+    int played = 0;
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        SongPlayer &each = cycle % 3 == 2 ? *other : *made;
+        if (!startPlaying(each))
+            continue;
+        if (cycle % 5 == 0)
+            engine.beep();
+        engine.sync(); // the output is open and rendering now
+        played += each.isPlaying() ? 1 : 0;
+        if (cycle % 2)
+            QThread::usleep(500);
+        each.stop();
+        if (cycle % 7 == 0) {
+            engine.beep(); // opens the output for the beep alone
+            engine.sync();
+            QThread::usleep(cycle % 14 ? 0 : 10000);
+        }
+    }
+    engine.sync();
+    if (played == 0)
+        QSKIP("the sound library's null device is not there");
+}
+
+QTEST_GUILESS_MAIN(SongsTest)
+#include "tst_songs.moc"

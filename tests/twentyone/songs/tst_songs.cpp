@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <random>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -325,6 +327,7 @@ private slots:
     void onlyWellFormedMidiFilesAreRead_data();
     void onlyWellFormedMidiFilesAreRead();
     void midiFileKnowsItsLengthThroughTempoChanges();
+    void mangledMidiFilesNeverUpsetTheReader();
 
     void makingAndStoppingPlayersFetchesNothingAndLoadsNoSynth();
     void autoStartFetchesAndPlaysWithoutACommand();
@@ -499,6 +502,51 @@ void SongsTest::midiFileKnowsItsLengthThroughTempoChanges()
     QCOMPARE(file->tickAt(0.5), 480);
     QCOMPARE(file->tickAt(1.5), 960);
     QCOMPARE(file->tickAt(0), 0);
+}
+
+void SongsTest::mangledMidiFilesNeverUpsetTheReader()
+{
+    // Bytes from the web are outside input: flipped, cut and spliced files must
+    // be read or refused, never read past their end (the sanitizer run watches).
+    const QByteArray good = tune();
+    QVERIFY(MidiFile::read(good));
+    std::mt19937 random(21);
+    SongEngine engine(SongEngine::offline());
+    int refused = 0;
+    int played = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes = good;
+        const int edits = 1 + int(random() % 4);
+        for (int e = 0; e < edits && !bytes.isEmpty(); ++e) {
+            const int at = int(random() % bytes.size());
+            switch (random() % 4) {
+            case 0: bytes[at] = char(bytes[at] ^ (1 << (random() % 8))); break;
+            case 1: bytes[at] = char(random()); break;
+            case 2: bytes.truncate(at); break;
+            case 3: bytes.insert(at, char(random())); break;
+            }
+        }
+        const auto file = MidiFile::read(bytes);
+        if (!file) {
+            ++refused;
+            continue;
+        }
+        QVERIFY(file->lastTick() >= 0);
+        QVERIFY(std::isfinite(file->seconds()));
+        QVERIFY(file->tickAt(file->seconds()) >= 0);
+        // What the reader lets through, the synth must play without harm.
+        if (round % 10 == 0) {
+            SongParams params;
+            params.lastTick = file->lastTick();
+            const quint64 id = engine.startSong(bytes, params);
+            engine.render(2048);
+            engine.stopSong(id);
+            engine.sync();
+            ++played;
+        }
+    }
+    QVERIFY(refused > 0);
+    QVERIFY(played > 0);
 }
 
 // ------------------------------------------------------------------ fetching

@@ -530,4 +530,4 @@ private slots:
 };
 
 QTEST_MAIN(HelpWindowsTest)
-#include "helpwindows_test.moc"
+#include "tst_helpwindows.moc"

@@ -399,6 +399,11 @@ void WindowSetModel::make(const QString &name)
     if (w.made)
         return;
     w.made = true;
+    // The one-player table's load silences its four song players, which start on their own.
+    if (name == kTw) {
+        for (const char *player : {"song1", "songhmmt", "songls", "songro"})
+            d.expectedJukeboxCalls << QStringLiteral("stop ") + QLatin1String(player);
+    }
     d.made(name);
 }
 

@@ -87,10 +87,7 @@ public:
     {
         if (name != kWindow)
             return;
-        made = true;
-        // The song players start on their own; the window's load stops them.
-        for (const Song &s : kSongs)
-            d.expectedJukeboxCalls << QStringLiteral("stop ") + s.player;
+        made = true; // its load silences the song players: the window set's model expects that
     }
 
     void steps(std::vector<play::Step> &out, bool underMessage) override
@@ -99,7 +96,7 @@ public:
             return;
         OnePlayerWindow *w = d.windows().frmtw();
         if (w->rules().tmrtime.isActive())
-            out.push_back({"frmtw: tick tmrtime", 6, [this, w] {
+            out.push_back({"frmtw: tick tmrtime", 3, [this, w] {
                                clockTick();
                                w->rules().tmrtime.fire();
                            }});

@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# Chooses File, Exit in the real game, in a private X server, in the states
+# where something is under way: at the idle table, while the dealer draws,
+# while the reels spin, right after a message, while a song is still loading
+# (from a server that trickles it and from one that never answers). Each time
+# the program must end within a second of Exit, cleanly, and a sanitizer
+# build must report nothing.
+set -euo pipefail
+bin=$1
+here=$(cd "$(dirname "$0")" && pwd)
+limit_ms=${KOV_EXIT_LIMIT_MS:-1000}
+work=$(mktemp -d)
+
+fifo=$work/displayfd
+mkfifo "$fifo"
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$fifo" >/dev/null 2>&1 &
+xvfb=$!
+read -r -t 20 disp <"$fifo" || { echo "no X server"; exit 1; }
+export DISPLAY=:$disp QT_QPA_PLATFORM=xcb
+# In a sanitizer build the leak check runs as the program ends. Its
+# suppressions name libraries, so it needs no symbol lookup, which alone would
+# take longer than the second that Exit is allowed.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}symbolize=0
+
+app=
+servers=()
+cleanup() {
+    [ -n "$app" ] && kill "$app" 2>/dev/null || true
+    for s in "${servers[@]}"; do kill "$s" 2>/dev/null || true; done
+    kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "smoke: $*"
+    [ -f "$work/app.log" ] && sed 's/^/  game: /' "$work/app.log" | head -60
+    exit 1
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# The id of a visible window of the game of that width, within the wait.
+window_of_width() {
+    local width=$1 deadline=$((SECONDS + 20))
+    while [ $SECONDS -lt $deadline ]; do
+        for id in $(xdotool search --onlyvisible --name "KOV's" 2>/dev/null); do
+            w=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | sed -n 's/^WIDTH=//p')
+            [ "$w" = "$width" ] && { echo "$id"; return 0; }
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+# A message box: a visible window of the game that is no game window.
+message_box() {
+    for id in $(xdotool search --onlyvisible --name "KOV's" 2>/dev/null); do
+        w=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | sed -n 's/^WIDTH=//p')
+        case "$w" in 312 | 714 | 648 | "") ;; *) echo "$id"; return 0 ;; esac
+    done
+    return 1
+}
+
+# Clicks a point of a window's client area (below its menu bar), in pixels.
+click_client() {
+    local id=$1 x=$2 y=$3 client_height=$4
+    local height
+    height=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^HEIGHT=//p')
+    xdotool mousemove --window "$id" "$x" $((y + height - client_height)) click 1
+}
+
+keys() {
+    local id=$1
+    shift
+    xdotool windowfocus --sync "$id"
+    for k in "$@"; do
+        xdotool key "$k"
+        sleep 0.15
+    done
+}
+
+# Starts the game and hands the splash over to the one-player table.
+start_game() {
+    "$bin" "$@" >"$work/app.log" 2>&1 &
+    app=$!
+    splash=$(window_of_width 312) || fail "the splash did not come up"
+    sleep 0.3
+    click_client "$splash" 150 100 206
+    table=$(window_of_width 714) || fail "the table did not come up"
+    sleep 0.3
+}
+
+# File, Exit on the window (Exit is the last entry of File), then waits for
+# the program to end.
+exit_from() {
+    local id=$1 state=$2 t0=
+    for _ in 1 2 3; do
+        close_messages || true
+        keys "$id" alt+f Up
+        # A message that a timer opened meanwhile took the keys: OK it, try again.
+        message_box >/dev/null && continue
+        t0=$(now_ms)
+        xdotool key Return
+        break
+    done
+    [ -n "$t0" ] || fail "$state: messages kept the Exit command out of reach"
+    local deadline=$((t0 + 10000))
+    while kill -0 "$app" 2>/dev/null && [ "$(now_ms)" -lt $deadline ]; do sleep 0.01; done
+    local took=$(($(now_ms) - t0))
+    kill -0 "$app" 2>/dev/null && fail "$state: the program still runs 10 s after Exit"
+    local rc=0
+    wait "$app" || rc=$?
+    app=
+    [ $rc -eq 0 ] || fail "$state: the program ended with status $rc"
+    if grep -qE "ERROR: (Address|Leak)Sanitizer|runtime error:" "$work/app.log"; then
+        fail "$state: the sanitizers reported a fault (rerun with ASAN_OPTIONS=symbolize=1 to read it)"
+    fi
+    [ $took -le "$limit_ms" ] || fail "$state: the program ended $took ms after Exit (more than $limit_ms ms)"
+    echo "smoke: $state: ended $took ms after Exit"
+}
+
+# Closes any message with OK; true if there was one.
+close_messages() {
+    local closed=1 box
+    while box=$(message_box); do
+        keys "$box" Return
+        closed=0
+        sleep 0.2
+    done
+    return $closed
+}
+
+# Starts a song server that never finishes a song; its port goes to $work/MODE.port.
+song_server() {
+    local mode=$1
+    : >"$work/$mode.requests"
+    python3 "$here/slow_song_server.py" "$mode" "$work/$mode.requests" >"$work/$mode.port" 2>/dev/null &
+    servers+=($!)
+    for _ in $(seq 100); do
+        [ -s "$work/$mode.port" ] && return 0
+        sleep 0.05
+    done
+    fail "the $mode song server did not start"
+}
+
+# The one-player table's client area is 714 x 548 pixels.
+tw_start=(636 64)
+tw_hit=(636 336)
+
+idle_table() {
+    start_game
+    exit_from "$table" "the idle table"
+}
+
+# The dealer draws every two seconds from the first Hit while his opening is
+# below 17 (most hands). A message of the Hit gets OK and Exit in one go.
+dealer_drawing() {
+    start_game
+    click_client "$table" "${tw_start[@]}" 548
+    click_client "$table" "${tw_hit[@]}" 548
+    sleep 0.6
+    if close_messages; then
+        exit_from "$table" "right after a message of the first Hit, the dealer drawing"
+    else
+        exit_from "$table" "the dealer drawing"
+    fi
+}
+
+to_slots() {
+    start_game
+    keys "$table" alt+f Return Return
+    slots=$(window_of_width 648) || fail "the slot window did not come up"
+    sleep 0.3
+}
+
+# Lucky Slots: Start (Enter), Spin (Alt+S), then Exit before the third reel.
+reels_spinning() {
+    to_slots
+    keys "$slots" Return alt+s
+    sleep "${KOV_SPIN_WAIT:-1.3}"
+    exit_from "$slots" "the reels spinning"
+}
+
+# A message open: the slot machine's instructions (F1). While it is open the
+# box is modal and nothing else takes a click; OK, then Exit straight away.
+message_open() {
+    to_slots
+    keys "$slots" F1
+    box=$(message_box) || { sleep 0.5; box=$(message_box); } || fail "the instructions did not open"
+    kill -0 "$app" || fail "the program ended with the message open"
+    keys "$box" Return
+    exit_from "$slots" "a message just closed"
+}
+
+# A song loading: KOV's Song from a server that trickles it, a band song from
+# one that never answers (MIDI Songs is the third menu after Options).
+song_loading() {
+    local trickle stall
+    song_server trickle
+    song_server stall
+    trickle=$(head -1 "$work/trickle.port")
+    stall=$(head -1 "$work/stall.port")
+    for song in "KOV's Song:trickle:" "How Many More Times:stall:Down"; do
+        IFS=: read -r title mode down <<<"$song"
+        start_game --dealer-song-server "http://127.0.0.1:$trickle" --band-song-server "http://127.0.0.1:$stall"
+        keys "$table" alt+o Right Right Right $down Return
+        for _ in $(seq 50); do
+            [ -s "$work/$mode.requests" ] && break
+            sleep 0.1
+        done
+        [ -s "$work/$mode.requests" ] || fail "$title was never asked of the $mode server"
+        : >"$work/$mode.requests"
+        sleep 0.5
+        exit_from "$table" "$title loading from a server that ${mode}s"
+    done
+}
+
+for state in ${KOV_EXIT_STATES:-idle_table dealer_drawing reels_spinning message_open song_loading}; do
+    "$state"
+done
+echo "smoke: Exit ended the program in every state"

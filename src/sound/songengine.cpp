@@ -58,6 +58,8 @@ void silenceLibraries()
 }
 
 QPointer<SongEngine> g_shared;
+// Set when the event loop has ended: no engine is made after that.
+bool g_quitting = false;
 
 } // namespace
 
@@ -465,8 +467,18 @@ SongEngine::~SongEngine()
 
 SongEngine *SongEngine::shared()
 {
-    if (!g_shared && QCoreApplication::instance())
-        g_shared = new SongEngine(Options(), QCoreApplication::instance());
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!g_shared && app && !g_quitting) {
+        g_shared = new SongEngine(Options(), app);
+        // The engine is put away as the event loop ends, while a queued call
+        // still reaches its thread. Once the application object is being
+        // destroyed such a call is never run, and Exit would wait out the
+        // three seconds that ~SongEngine allows its thread.
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
+            g_quitting = true;
+            delete g_shared.data();
+        });
+    }
     return g_shared;
 }
 

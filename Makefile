@@ -2,7 +2,7 @@
 PRESET ?= dev
 BIN = build/$(PRESET)/src/app/kovs21
 
-.PHONY: deps build run test asan assets clean
+.PHONY: deps build run test asan soak assets clean
 
 deps:
 	@scripts/install-deps
@@ -17,9 +17,16 @@ run: build
 test: build
 	ctest --preset $(PRESET) -j2
 
-# The whole test suite under the address and undefined-behaviour sanitizers.
+# The whole test suite under the address, undefined-behaviour and leak sanitizers.
 asan:
 	$(MAKE) test PRESET=asan
+
+# Random play against the models of the rules, fresh seeds for as long as asked:
+# make soak SEEDS=1000 SECONDS=600 (per game, the three games side by side).
+SEEDS ?= 100000
+SECONDS ?= 300
+soak: build
+	scripts/soak build/$(PRESET) $(SEEDS) $(SECONDS)
 
 # Redraws the pictures under assets/ from the generator in tools/.
 assets: build

@@ -2,7 +2,7 @@
 PRESET ?= dev
 BIN = build/$(PRESET)/src/app/kovs21
 
-.PHONY: deps build run test asan soak assets clean
+.PHONY: deps build run test asan soak bench assets clean
 
 deps:
 	@scripts/install-deps
@@ -27,6 +27,11 @@ SEEDS ?= 100000
 SECONDS ?= 300
 soak: build
 	scripts/soak build/$(PRESET) $(SEEDS) $(SECONDS)
+
+# The performance bench, not a test: the game against a bare Qt window under Xvfb
+# (RUNS=5 IDLE=30 by default; figures in the README).
+bench: build
+	tools/bench/bench.sh build/$(PRESET)
 
 # Redraws the pictures under assets/ from the generator in tools/.
 assets: build

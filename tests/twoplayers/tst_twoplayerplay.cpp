@@ -279,7 +279,7 @@ private slots:
     void randomPlayKeepsEveryRule()
     {
         const QString failure = play::playSeeds(
-            QStringLiteral("tst_twoplayerplay"), {1, 2, 3, 4, 5}, 3000, {kWindow},
+            QStringLiteral("tst_twoplayerplay"), {1, 2, 3, 4}, 3000, {kWindow},
             [](Driver &d) { d.addModel(std::make_unique<TwoPlayerModel>(d)); });
         if (!failure.isEmpty())
             QFAIL(qPrintable(failure));

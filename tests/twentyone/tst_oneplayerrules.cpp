@@ -20,6 +20,9 @@ class OnePlayerRulesTest : public QObject
 
         Table()
         {
+            // The dealer's draws and the clock come due under every message, as
+            // they do when the player is slow to press OK.
+            messages.ticksWhileOpen = {&rules.dealer, &rules.tmrtime};
             rules.load();
             rules.startClicked();
         }

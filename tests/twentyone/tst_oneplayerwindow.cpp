@@ -26,6 +26,8 @@ class OnePlayerWindowTest : public QObject
         RecordingJukebox jukebox;
         OnePlayerWindow window{random, messages, jukebox};
 
+        Window() { messages.ticksWhileOpen = {&window.rules().dealer}; }
+
         template<typename T = QWidget>
         T *find(const QString &name)
         {

@@ -18,6 +18,8 @@ struct Table
 
     Table()
     {
+        // The clock ticks on under every message.
+        messages.ticksWhileOpen = {&rules.tmrtime};
         rules.load();
         rules.startClicked();
     }
@@ -449,10 +451,11 @@ private slots:
                       t.rules.p2hashit})
             QCOMPARE(v, 0);
 
-        QCOMPARE(t.rules.txttime.text(), QStringLiteral(" 6"));
+        // Five ticks, one under "P2 wins!", one more before the clear.
+        QCOMPARE(t.rules.txttime.text(), QStringLiteral(" 7"));
         QVERIFY(t.rules.tmrtime.isActive());
         t.rules.tmrtime.fire();
-        QCOMPARE(t.rules.txttime.text(), QStringLiteral(" 7"));
+        QCOMPARE(t.rules.txttime.text(), QStringLiteral(" 8"));
 
         // A new hand: Stand waits for both players again.
         PLAY(t, "P2 6 7");
@@ -470,8 +473,7 @@ private slots:
 
     void clockTicksOnWhileAMessageIsOpen()
     {
-        Table t;
-        t.messages.whileOpen = [&](const QString &) { t.rules.tmrtime.fire(); };
+        Table t; // its clock ticks once under every message
         PLAY(t, "P1 11 10");
         QCOMPARE(t.rules.txttime.text(), QStringLiteral(" 1"));
     }

@@ -210,8 +210,8 @@ void bind(QWidget *widget, ControlState &state)
         widget->setVisible(state.visible());
         if (auto *b = qobject_cast<QAbstractButton *>(widget))
             b->setText(state.text());
-        else if (auto *e = qobject_cast<QLineEdit *>(widget))
-            e->setText(state.text());
+        else if (auto *e = qobject_cast<QLineEdit *>(widget); e && e->text() != state.text())
+            e->setText(state.text()); // only a real change: typing keeps its cursor
         else if (auto *l = qobject_cast<QLabel *>(widget); l && l->pixmap().isNull())
             l->setText(state.text());
         QPalette pal = widget->palette();
@@ -233,6 +233,10 @@ void bind(QWidget *widget, ControlState &state)
     };
     render();
     QObject::connect(&state, &ControlState::changed, widget, render);
+    // What the user types into a box becomes its state, so the program's next
+    // write replaces it, even when it writes the text it wrote before.
+    if (auto *e = qobject_cast<QLineEdit *>(widget))
+        QObject::connect(e, &QLineEdit::textEdited, &state, &ControlState::setText);
 }
 
 Frame::Frame(const QString &name, const QString &caption, Border border, int clientWidth,

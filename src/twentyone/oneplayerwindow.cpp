@@ -99,7 +99,7 @@ void OnePlayerWindow::buildControls()
     }
 
     m_tableView = new CardTableView(w, r.table,
-                                    {2040, 4920, {7920, 2160, 495, 375}, {7920, 5160, 495, 375}, false});
+                                    {2040, 4920, {7920, 2160, 495, 375}, {7920, 5160, 495, 375}});
 
     const QFont sans24 = gameFont(QStringLiteral("MS Sans Serif"), 24);
 

@@ -179,6 +179,65 @@ private slots:
         QVERIFY(w.find("cmdClear")->isEnabled());
     }
 
+    void theTotalBoxesTakeNoFocusTypingOrSelection_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QColor>("background");
+
+        QTest::newRow("player's box, Standard") << "uservalue" << "mnustandrd" << QColor(0, 128, 0);
+        QTest::newRow("dealer's box, Red & Black") << "dealervalue" << "mnurb" << QColor(255, 0, 0);
+        QTest::newRow("player's box, Multi-Coloured") << "uservalue" << "mnumc" << QColor(0, 255, 0);
+        QTest::newRow("dealer's box, Multi-Coloured") << "dealervalue" << "mnumc" << QColor(255, 255, 0);
+    }
+
+    void theTotalBoxesTakeNoFocusTypingOrSelection()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, theme);
+        QFETCH(QColor, background);
+
+        Window w;
+        w.random.cards({10, 8, 10, 7});
+        w.click("cmdStart");
+        w.click("cmdHit");
+        w.window.findChild<QAction *>(theme)->trigger();
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QLineEdit *edit = w.find<QLineEdit>(box);
+        const QString total = edit->text();
+        QVERIFY(!total.isEmpty());
+
+        // Every way a player might get at the digits.
+        const QPoint left(1, edit->height() / 2), right(edit->width() - 2, edit->height() / 2);
+        QTest::mouseDClick(edit, Qt::LeftButton, {}, left);
+        QTest::mousePress(edit, Qt::LeftButton, {}, left);
+        QTest::mouseMove(edit, right);
+        QTest::mouseRelease(edit, Qt::LeftButton, {}, right);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QStringLiteral("99"));
+        QCOMPARE(edit->selectedText(), QString());
+        QVERIFY(!edit->hasFocus());
+        QCOMPARE(edit->text(), total);
+
+        // The digits stay black on the theme's colour, not greyed.
+        const QImage look = edit->grab().toImage();
+        QMap<QRgb, int> colours;
+        int darkest = 255 * 3;
+        for (int y = 0; y < look.height(); ++y)
+            for (int x = 0; x < look.width(); ++x) {
+                const QColor c = look.pixelColor(x, y);
+                ++colours[c.rgb()];
+                darkest = std::min(darkest, c.red() + c.green() + c.blue());
+            }
+        QCOMPARE(QColor(std::max_element(colours.keyValueBegin(), colours.keyValueEnd(),
+                                         [](auto a, auto b) { return a.second < b.second; })
+                            ->first),
+                 background);
+        QVERIFY2(darkest < 40, qPrintable(QStringLiteral("the darkest digit pixel sums to %1").arg(darkest)));
+        w.window.hide();
+    }
+
     void valueLabelsSpeakTheirValue()
     {
         Window w;

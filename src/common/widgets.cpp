@@ -16,6 +16,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include <functional>
+
 #include "pictures.h"
 
 namespace ui {
@@ -77,6 +79,30 @@ private:
             style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
         }
     }
+};
+
+// Tells a widget's binding that the desktop's colour scheme has changed. The
+// application announces the change to itself only, so the watcher listens
+// there, for as long as the widget lives.
+class SchemeWatcher final : public QObject
+{
+public:
+    SchemeWatcher(QWidget *widget, std::function<void()> changed)
+        : QObject(widget), m_changed(std::move(changed))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+            m_changed();
+        return false;
+    }
+
+private:
+    std::function<void()> m_changed;
 };
 
 } // namespace
@@ -201,11 +227,12 @@ void setButtonFace(QPushButton *button, const QColor &colour)
     }
 }
 
-void bind(QWidget *widget, ControlState &state)
+void bind(QWidget *widget, ControlState &state, QPalette::ColorRole schemeText)
 {
-    // A colour reset to "none" gives the control back the colour it was built with.
+    // A colour reset to "none" gives the control back the colour it was built
+    // with, or the scheme's colour as the scheme stands now.
     const QPalette built = widget->palette();
-    auto render = [widget, &state, built] {
+    auto render = [widget, &state, built, schemeText] {
         widget->setEnabled(state.enabled());
         widget->setVisible(state.visible());
         if (auto *b = qobject_cast<QAbstractButton *>(widget))
@@ -224,15 +251,18 @@ void bind(QWidget *widget, ControlState &state)
         }
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             for (auto role : {QPalette::WindowText, QPalette::Text}) {
-                pal.setColor(group, role,
-                             state.foreground().isValid() ? state.foreground()
-                                                          : built.color(group, role));
+                const QColor none = schemeText == QPalette::NoRole
+                                        ? built.color(group, role)
+                                        : QGuiApplication::palette().color(group, schemeText);
+                pal.setColor(group, role, state.foreground().isValid() ? state.foreground() : none);
             }
         }
         widget->setPalette(pal);
     };
     render();
     QObject::connect(&state, &ControlState::changed, widget, render);
+    if (schemeText != QPalette::NoRole)
+        new SchemeWatcher(widget, render);
     // What the user types into a box becomes its state, so the program's next
     // write replaces it, even when it writes the text it wrote before.
     if (auto *e = qobject_cast<QLineEdit *>(widget))

@@ -48,8 +48,11 @@ void setBackground(QWidget *widget, const QColor &colour);
 void setForeground(QWidget *widget, const QColor &colour);
 void setButtonFace(QPushButton *button, const QColor &colour);
 
-// Renders every change of the state on the widget at once.
-void bind(QWidget *widget, ControlState &state);
+// Renders every change of the state on the widget at once. While the state's
+// text colour is none, the widget shows the text colour it was built with; or,
+// given a role of the desktop's colour scheme (such as the button-text colour),
+// that colour, followed whenever the scheme changes.
+void bind(QWidget *widget, ControlState &state, QPalette::ColorRole schemeText = QPalette::NoRole);
 
 // The border of a window frame.
 enum class Border {

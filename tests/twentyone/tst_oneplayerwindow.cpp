@@ -179,6 +179,47 @@ private slots:
         QVERIFY(w.find("cmdClear")->isEnabled());
     }
 
+    void theDealersLineFollowsTheDesktopsButtonText_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<bool>("follows"); // otherwise it stays yellow
+
+        QTest::newRow("Standard") << "mnustandrd" << true;
+        QTest::newRow("Red & Black") << "mnurb" << true;
+        QTest::newRow("Multi-Coloured") << "mnumc" << false;
+    }
+
+    void theDealersLineFollowsTheDesktopsButtonText()
+    {
+        QFETCH(QString, theme);
+        QFETCH(bool, follows);
+
+        Window w;
+        w.click("cmdStart");
+        QLabel *line = w.find<QLabel>("lblkovspeech");
+        const auto textColour = [&](QPalette::ColorGroup group) {
+            return line->palette().color(group, QPalette::WindowText);
+        };
+        const QColor yellow(255, 255, 0);
+        const QPalette desktop = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
+
+        w.window.findChild<QAction *>(theme)->trigger();
+        QCOMPARE(textColour(QPalette::Active), follows ? desktop.color(QPalette::ButtonText) : yellow);
+
+        // The desktop's colour scheme changes while the window is up.
+        QPalette scheme = desktop;
+        scheme.setColor(QPalette::Active, QPalette::ButtonText, QColor(200, 30, 120));
+        scheme.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(190, 40, 110));
+        QApplication::setPalette(scheme);
+        QCOMPARE(textColour(QPalette::Active), follows ? QColor(200, 30, 120) : yellow);
+        QCOMPARE(textColour(QPalette::Inactive), follows ? QColor(190, 40, 110) : yellow);
+
+        // Standard chosen afterwards takes the scheme as it is now.
+        w.window.findChild<QAction *>("mnustandrd")->trigger();
+        QCOMPARE(textColour(QPalette::Active), QColor(200, 30, 120));
+    }
+
     void theTotalBoxesTakeNoFocusTypingOrSelection_data()
     {
         QTest::addColumn<QString>("box");

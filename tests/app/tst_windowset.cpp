@@ -70,15 +70,45 @@ private slots:
         QCOMPARE(p.windows.frmsplash()->splashticks, 7);
     }
 
-    void aClickHandsOverAtOnceAndTheSecondTickShowsTheTableAgain()
+    void onlyALeftClickHandsOverAtOnce_data()
     {
+        QTest::addColumn<QString>("target"); // the splash's own face or its label
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<bool>("releasedOnTheSplash");
+        QTest::addColumn<bool>("handsOver");
+
+        QTest::newRow("left click on the label") << "lblsplash" << Qt::LeftButton << true << true;
+        QTest::newRow("left click on the splash") << "frmsplash_client" << Qt::LeftButton << true << true;
+        QTest::newRow("right click on the label") << "lblsplash" << Qt::RightButton << true << false;
+        QTest::newRow("right click on the splash") << "frmsplash_client" << Qt::RightButton << true << false;
+        QTest::newRow("middle click on the splash") << "frmsplash_client" << Qt::MiddleButton << true << false;
+        QTest::newRow("left press released off the splash") << "lblsplash" << Qt::LeftButton << false << false;
+    }
+
+    void onlyALeftClickHandsOverAtOnce()
+    {
+        QFETCH(QString, target);
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(bool, releasedOnTheSplash);
+        QFETCH(bool, handsOver);
+
         Program p;
         p.splashTick();
-        QTest::mouseClick(p.windows.frmsplash()->findChild<QWidget *>(QStringLiteral("lblsplash")),
-                          Qt::LeftButton);
-        QVERIFY(p.twShown());
-        QVERIFY(!p.windows.frmsplash()->isVisible());
-        p.windows.frmtw()->hide();
+        QWidget *on = p.windows.frmsplash()->findChild<QWidget *>(target);
+        QVERIFY(on);
+        const QPoint inside(20, 20);
+        // Beyond the splash's far corner, wherever the target lies on it.
+        const QPoint outside = on->mapFrom(p.windows.frmsplash(), QPoint(p.windows.frmsplash()->width() + 40,
+                                                                        p.windows.frmsplash()->height() + 40));
+        QTest::mousePress(on, button, {}, inside);
+        QVERIFY(!p.windows.exists(QStringLiteral("frmtw"))); // a press alone is no click
+        QTest::mouseRelease(on, button, {}, releasedOnTheSplash ? inside : outside);
+        QCOMPARE(p.windows.exists(QStringLiteral("frmtw")) && p.twShown(), handsOver);
+        QCOMPARE(p.windows.frmsplash()->isVisible(), !handsOver);
+
+        // The timer goes on all the same: its second tick shows the table again.
+        if (p.windows.exists(QStringLiteral("frmtw")))
+            p.windows.frmtw()->hide();
         p.splashTick();
         QVERIFY(p.twShown());
     }

@@ -257,27 +257,99 @@ private slots:
         QVERIFY(!p.twShown());
     }
 
-    void exitFromEveryGameWindowEndsAtOnce()
+    void exitStopsEveryTimerAndEndsAtOnce_data()
     {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("closeBox"); // otherwise File, Exit
+
+        QTest::newRow("Exit on the one-player table") << "frmtw" << false;
+        QTest::newRow("Exit on the two-player table") << "frmtw2players" << false;
+        QTest::newRow("Exit on the first slots") << "frmluckyslots" << false;
+        QTest::newRow("Exit on the second slots") << "frmluckyslots2" << false;
+        QTest::newRow("close box of the one-player table") << "frmtw" << true;
+        QTest::newRow("close box of the second slots") << "frmluckyslots2" << true;
+    }
+
+    void exitStopsEveryTimerAndEndsAtOnce()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, closeBox);
+
+        // Every game of the program busy at once: the dealer drawing while the
+        // player waits for the settlement, both slots spinning, every clock
+        // running, both guards on.
         Program p;
         p.windows.splashClicked();
-        QSignalSpy exits(&p.windows, &WindowSet::exitRequested);
-        // A dealer drawing in the background does not hold the exit up.
-        p.random.cards({5, 6, 2, 3});
-        OnePlayerRules &rules = p.windows.frmtw()->rules();
-        rules.startClicked();
-        rules.hitClicked();
-        QVERIFY(rules.dealer.isActive());
-        const QList<QAction *> exitCommands = {
-            p.windows.frmtw()->mnuexit, p.windows.frmtw2players()->mnuexit,
-            p.windows.frmluckyslots()->mnuexit, p.windows.frmluckyslots2()->mnuexit};
-        for (QAction *exit : exitCommands) {
-            p.windows.frmtw()->show();
-            exit->trigger();
+        OnePlayerRules &tw = p.windows.frmtw()->rules();
+        tw.startClicked();
+        p.random.cards({10, 8, 5, 6});
+        tw.hitClicked();
+        tw.standClicked();
+        p.windows.frmtw()->mnuslots->trigger();
+        p.windows.frmtw()->mnu2playrs->trigger();
+        p.windows.frmtw2players()->rules().startClicked();
+        p.windows.frmtw2players()->mnuls2->trigger();
+        for (SlotsWindow *machine : {p.windows.frmluckyslots(), p.windows.frmluckyslots2()}) {
+            machine->rules().startClicked();
+            machine->rules().spinClicked();
         }
-        QCOMPARE(exits.count(), 4);
-        QVERIFY(!p.twShown());
+        p.settle();
         QVERIFY(p.messages.texts.isEmpty());
+        QVERIFY(tw.dealer.isActive() && tw.tmrcheck.isActive());
+
+        const QList<GameTimer *> gameTimers = {
+            &p.windows.frmsplash()->tmrsplash,
+            &tw.tmrtime, &tw.dealer,
+            &p.windows.frmtw2players()->rules().tmrtime,
+            &p.windows.frmluckyslots()->rules().tmrslots, &p.windows.frmluckyslots()->rules().tmrspeech,
+            &p.windows.frmluckyslots()->rules().tmrtime,
+            &p.windows.frmluckyslots2()->rules().tmrslots, &p.windows.frmluckyslots2()->rules().tmrspeech,
+            &p.windows.frmluckyslots2()->rules().tmrtime,
+        };
+        const QList<ReactiveTimer *> reactions = {&tw.tmrcheck, &tw.tmrdealercheck, p.windows.slotsGuard(),
+                                                  p.windows.twoPlayerGuard()};
+        for (GameTimer *timer : gameTimers)
+            QVERIFY2(timer->isActive(), qPrintable(timer->objectName()));
+        for (ReactiveTimer *timer : reactions)
+            QVERIFY2(timer->isActive(), qPrintable(timer->objectName()));
+
+        // A card for the dealer's next draw: it would make 19 and bring "Dealer Wins".
+        p.random.card(8);
+        QSignalSpy exits(&p.windows, &WindowSet::exitRequested);
+        const QList<QWidget *> windows = {p.windows.frmsplash(), p.windows.frmtw(), p.windows.frmtw2players(),
+                                          p.windows.frmluckyslots(), p.windows.frmluckyslots2()};
+        QWidget *from = nullptr;
+        for (QWidget *w : windows)
+            if (w->objectName() == window)
+                from = w;
+        QVERIFY(from);
+        if (closeBox) {
+            from->show();
+            from->close();
+        } else {
+            from->findChild<QAction *>(QStringLiteral("mnuexit"))->trigger();
+        }
+        QCOMPARE(exits.count(), 1);
+
+        // Ticks that still arrive before the program has wound down do
+        // nothing: no card, no reel, no clock, no message ...
+        const QString clock = tw.txttime.text();
+        for (GameTimer *timer : gameTimers)
+            timer->fire();
+        for (ReactiveTimer *timer : reactions)
+            timer->poke();
+        p.settle();
+        QCOMPARE(p.messages.texts, QStringList());
+        QCOMPARE(p.random.remaining(), 1);
+        QCOMPARE(tw.txttime.text(), clock);
+        QCOMPARE(p.windows.frmsplash()->splashticks, 0);
+        // ... for every timer was stopped.
+        for (GameTimer *timer : gameTimers)
+            QVERIFY2(!timer->isActive(), qPrintable(timer->objectName()));
+        for (ReactiveTimer *timer : reactions)
+            QVERIFY2(!timer->isActive(), qPrintable(timer->objectName()));
+        for (QWidget *w : windows)
+            QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
     }
 
     void helpInTheMiddleOfAHandChangesNothing()

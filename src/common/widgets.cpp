@@ -334,7 +334,10 @@ void Frame::placeAt(int left, int top)
 void Frame::closeEvent(QCloseEvent *event)
 {
     event->ignore();
-    emit closeRequested();
+    // A disabled window ignores its close box as it ignores every other input;
+    // the window in front of it (Game Info) leads the way back.
+    if (isEnabled())
+        emit closeRequested();
 }
 
 } // namespace ui

@@ -64,7 +64,8 @@ enum class Border {
 
 // A window of the game: a frame whose client area (below its menu bar)
 // measures exactly the given twips. Its close box does not close it: the
-// window set decides what closing means (see closeRequested).
+// window set decides what closing means (see closeRequested). While the
+// window is disabled its close box does nothing.
 class Frame : public QMainWindow
 {
     Q_OBJECT

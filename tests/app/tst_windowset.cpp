@@ -249,12 +249,55 @@ private slots:
         p.windows.frmcv()->close();
         QVERIFY(!p.windows.frmcv()->isVisible());
         QVERIFY(p.twShown() && p.windows.frmtw()->isEnabled());
+    }
 
-        // A game window's close box ends the program like Exit.
+    void aGameWindowsCloseBox_data()
+    {
+        QTest::addColumn<QString>("route"); // commands from the one-player table
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("ends");
+
+        QTest::newRow("one-player table") << "" << "frmtw" << true;
+        QTest::newRow("one-player table behind Game Info") << "mnuinfo" << "frmtw" << false;
+        QTest::newRow("two-player table") << "mnu2playrs" << "frmtw2players" << true;
+        QTest::newRow("two-player table behind Game Info") << "mnu2playrs mnuinfo2" << "frmtw2players" << false;
+        QTest::newRow("first slots") << "mnuslots" << "frmluckyslots" << true;
+    }
+
+    void aGameWindowsCloseBox()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, window);
+        QFETCH(bool, ends);
+
+        Program p;
+        p.windows.splashClicked();
+        for (const QString &command : route.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            QAction *a = p.windows.frmtw()->findChild<QAction *>(command);
+            if (!a)
+                a = p.windows.frmtw2players()->findChild<QAction *>(command);
+            QVERIFY2(a, qPrintable(command));
+            a->trigger();
+        }
+        p.settle();
+        const QList<QWidget *> games = {p.windows.frmtw(), p.windows.frmtw2players(), p.windows.frmluckyslots()};
+        QWidget *game = *std::find_if(games.begin(), games.end(),
+                                      [&](QWidget *w) { return w->objectName() == window; });
+        QVERIFY(game->isVisible());
+
+        // An enabled game window's close box ends the program like Exit. One
+        // disabled behind Game Info ignores it, as it ignores every other
+        // input: Game Info, in front, leads the way back.
         QSignalSpy exits(&p.windows, &WindowSet::exitRequested);
-        p.windows.frmtw()->close();
-        QCOMPARE(exits.count(), 1);
-        QVERIFY(!p.twShown());
+        game->close();
+        QCOMPARE(exits.count(), ends ? 1 : 0);
+        QCOMPARE(game->isVisible(), !ends);
+        if (!ends) {
+            QVERIFY(!game->isEnabled());
+            QVERIFY(p.windows.frminfo()->isVisible());
+            p.windows.frminfo()->close();
+            QVERIFY(game->isVisible() && game->isEnabled());
+        }
     }
 
     void exitStopsEveryTimerAndEndsAtOnce_data()
@@ -266,7 +309,7 @@ private slots:
         QTest::newRow("Exit on the two-player table") << "frmtw2players" << false;
         QTest::newRow("Exit on the first slots") << "frmluckyslots" << false;
         QTest::newRow("Exit on the second slots") << "frmluckyslots2" << false;
-        QTest::newRow("close box of the one-player table") << "frmtw" << true;
+        QTest::newRow("close box of the two-player table") << "frmtw2players" << true;
         QTest::newRow("close box of the second slots") << "frmluckyslots2" << true;
     }
 
@@ -324,7 +367,7 @@ private slots:
                 from = w;
         QVERIFY(from);
         if (closeBox) {
-            from->show();
+            from->show(); // the route above left it hidden behind the slots
             from->close();
         } else {
             from->findChild<QAction *>(QStringLiteral("mnuexit"))->trigger();

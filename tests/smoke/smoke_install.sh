@@ -64,13 +64,26 @@ warnings=$(groff -ww -z -man -Tutf8 "$manpage" 2>&1) || fail "groff fails on the
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manpage" 2>&1 >/dev/null) ||
     fail "man fails on the manual page"
 [ -z "$warnings" ] || fail "man warns on the manual page: $warnings"
-# ... and names every option and variable that --help names.
-page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$manpage" 2>/dev/null | col -b)
-help=$("$binary" --help)
-for word in $(grep -oE '(^|[ ,])--?[a-z][a-z-]*|KOVS21_[A-Z_]+' <<<"$help" | tr -d ' ,' | sort -u); do
-    grep -qe "$word\b" <<<"$page" || fail "the manual page does not mention $word"
+# ... and documents each option and variable with the words --help gives it.
+page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$manpage" 2>/dev/null | col -bx)
+for section in NAME SYNOPSIS OPTIONS ENVIRONMENT FILES "EXIT STATUS"; do
+    grep -q "^$section\$" <<<"$page" || fail "the manual page has no $section"
 done
-for section in SYNOPSIS OPTIONS ENVIRONMENT FILES "EXIT STATUS"; do
-    grep -q "^$section" <<<"$page" || fail "the manual page has no $section"
-done
+# One section's text on one line, blanks squeezed.
+section() { sed -n "/^$1\$/,/^[A-Z]/{/^[A-Z]/!p}" <<<"$page" | tr -s ' \n' '  '; }
+options=$(section OPTIONS)
+environment=$(section ENVIRONMENT)
+while IFS= read -r line; do
+    # "  -h, --help     Show this help and exit." or "  KOVS21_X     What it does."
+    [[ $line =~ ^\ \ ([^ ].*[^ ])\ \ +([^ ].*)$ ]] || continue
+    names=${BASH_REMATCH[1]} words=${BASH_REMATCH[2]}
+    case $names in
+    -*) text=$options where=OPTIONS ;;
+    *) text=$environment where=ENVIRONMENT ;;
+    esac
+    for name in ${names//,/ }; do
+        [[ $text == *"$name"* ]] || fail "the manual page's $where lacks $name"
+    done
+    [[ $text == *"$words"* ]] || fail "the manual page's $where lacks '$words' ($names)"
+done < <("$binary" --help)
 echo "smoke_install: entry, metainfo, $((${#expected[@]})) icons and manual page checked"

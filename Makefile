@@ -2,7 +2,7 @@
 PRESET ?= dev
 BIN = build/$(PRESET)/src/app/kovs21
 
-.PHONY: deps build run test asan assets clean
+.PHONY: deps build run test asan assets package clean
 
 deps:
 	@scripts/install-deps
@@ -24,6 +24,10 @@ asan:
 # Redraws the pictures under assets/ from the generator in tools/.
 assets: build
 	build/$(PRESET)/tools/genassets/genassets assets
+
+# A Debian package of the game, build/$(PRESET)/kovs21_<version>_<arch>.deb.
+package: build
+	cmake --build --preset $(PRESET) --target package
 
 clean:
 	rm -rf build

@@ -1,3 +1,4 @@
+#include "commandline.h"
 #include "fonts.h"
 #include "jukebox.h"
 #include "messages.h"
@@ -8,17 +9,44 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
+namespace {
+
+QStringList argumentsOf(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    // Read before the application object exists: --help, --version and a
+    // mistake answer on a terminal without a display and open no window.
+    const CommandLine commandLine = readCommandLine(argumentsOf(argc, argv), QProcessEnvironment::systemEnvironment(),
+                                                    songs::SongServers::builtIn());
+    if (!commandLine.play) {
+        std::fputs(commandLine.standardOutput.toLocal8Bit().constData(), stdout);
+        std::fputs(commandLine.errorLine.toLocal8Bit().constData(), stderr);
+        return commandLine.exitCode;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KOV's 21!"));
+    QApplication::setApplicationVersion(QStringLiteral(KOVS21_VERSION));
+    // Names the installed menu entry, so a desktop shows its icon for the windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KOV_APP_ID));
     // Windows are only ever hidden; the program ends by Exit or a game window's close box.
     QApplication::setQuitOnLastWindowClosed(false);
     installFontSubstitutes();
 
     ClockSeededRandom random;
     BoxMessageService messages;
-    SongJukebox jukebox;
+    SongJukebox jukebox(commandLine.servers);
     // The reels beep with a sound of the game's own: many Linux desktops keep
     // the X bell silent.
     WindowSet windows(random, messages, jukebox, &Sound::beep);

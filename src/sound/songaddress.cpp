@@ -1,5 +1,7 @@
 #include "songaddress.h"
 
+#include <QRegularExpression>
+
 namespace songs {
 
 namespace {
@@ -20,6 +22,38 @@ constexpr Song table[] = {
 
 } // namespace
 
+SongServers SongServers::builtIn()
+{
+    return {parseSongServer(QStringLiteral(KOV_DEALER_SONG_SERVER)).value_or(QUrl()),
+            parseSongServer(QStringLiteral(KOV_BAND_SONG_SERVER)).value_or(QUrl())};
+}
+
+std::optional<QUrl> parseSongServer(const QString &text)
+{
+    // The whole shape is checked before QUrl sees it: QUrl would quietly take
+    // a path, a query or user info as parts of an address.
+    static const QRegularExpression shape(QStringLiteral(
+        R"(\A[Hh][Tt][Tt][Pp]://([A-Za-z0-9._~-]+|\[[0-9A-Fa-f:.]+\])(?::([0-9]{1,5}))?\z)"));
+    const QRegularExpressionMatch match = shape.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(match.captured(1), QUrl::StrictMode);
+    if (url.host().isEmpty())
+        return std::nullopt;
+    if (match.hasCaptured(2)) {
+        const int port = match.captured(2).toInt();
+        if (port < 1 || port > 65535)
+            return std::nullopt;
+        url.setPort(port);
+    }
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
 QStringList playerNames()
 {
     QStringList names;
@@ -28,32 +62,16 @@ QStringList playerNames()
     return names;
 }
 
-QUrl songUrl(const QString &host, const QString &port, const QString &path)
-{
-    QUrl url;
-    url.setScheme(QStringLiteral("http"));
-    url.setHost(host);
-    if (!port.isEmpty()) {
-        bool ok = false;
-        const int number = port.toInt(&ok);
-        if (!ok || number < 1 || number > 65535)
-            return {};
-        url.setPort(number);
-    }
-    url.setPath(path);
-    return url.isValid() && !url.host().isEmpty() ? url : QUrl();
-}
-
-QUrl songUrl(const QString &playerName)
+QUrl songUrl(const SongServers &servers, const QString &playerName)
 {
     for (const Song &song : table) {
         if (playerName != QLatin1String(song.player))
             continue;
-        if (song.dealerServer)
-            return songUrl(QStringLiteral(KOV_DEALER_SONG_HOST), QStringLiteral(KOV_DEALER_SONG_PORT),
-                           QString::fromLatin1(song.path));
-        return songUrl(QStringLiteral(KOV_BAND_SONG_HOST), QStringLiteral(KOV_BAND_SONG_PORT),
-                       QString::fromLatin1(song.path));
+        QUrl url = song.dealerServer ? servers.dealer : servers.band;
+        if (url.isEmpty())
+            return {};
+        url.setPath(QString::fromLatin1(song.path));
+        return url;
     }
     return {};
 }

@@ -4,18 +4,34 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
 namespace songs {
+
+// The two web servers the songs come from, each "http://host" or
+// "http://host:port". The dealer's own song lies on the first, the three band
+// songs on the second.
+struct SongServers
+{
+    QUrl dealer;
+    QUrl band;
+
+    // The servers the game was built for (a packager's choice).
+    static SongServers builtIn();
+};
+
+// Reads a server as a player or packager writes it: "http://", a host name or
+// address, and at most a port. Anything more (user info, a path, even a lone
+// "/", a query, a fragment) or any other scheme is refused, so what comes from
+// outside can only ever choose the server, never the song's path.
+std::optional<QUrl> parseSongServer(const QString &text);
 
 // The four song players of the one-player table, in the order the song
 // commands address them.
 QStringList playerNames();
 
-// The web address of a player's song: "http://", the host (and port) of its
-// server as set when the game was built, then the song's fixed path. An empty
-// address for a name that is not one of the four.
-QUrl songUrl(const QString &playerName);
-
-// The same, for a server given here (the port is left out when empty).
-QUrl songUrl(const QString &host, const QString &port, const QString &path);
+// The web address of a player's song: its server, then the song's fixed path.
+// An empty address for a name that is not one of the four.
+QUrl songUrl(const SongServers &servers, const QString &playerName);
 
 } // namespace songs

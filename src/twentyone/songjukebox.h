@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jukebox.h"
+#include "songaddress.h"
 
 #include <QHash>
 #include <QObject>
@@ -13,7 +14,8 @@ class SongJukebox final : public QObject, public Jukebox
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit SongJukebox(const songs::SongServers &servers = songs::SongServers::builtIn(),
+                         QObject *parent = nullptr);
 
     void play(const QString &player) override;
     void stop(const QString &player) override;
@@ -21,5 +23,6 @@ public:
     SongPlayer *player(const QString &name);
 
 private:
+    songs::SongServers m_servers;
     QHash<QString, SongPlayer *> m_players;
 };

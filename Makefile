@@ -2,7 +2,7 @@
 PRESET ?= dev
 BIN = build/$(PRESET)/src/app/kovs21
 
-.PHONY: deps build run test asan assets songs clean
+.PHONY: deps build run test asan assets songs package clean
 
 deps:
 	@scripts/install-deps
@@ -29,6 +29,10 @@ assets: build
 # Rewrites KOV's Song under songs/ from its generator in tools/gensong.
 songs: deps
 	python3 tools/gensong/gensong.py songs/dadeded/song1.mid
+
+# A Debian package of the game, build/$(PRESET)/kovs21_<version>_<arch>.deb.
+package: build
+	cmake --build --preset $(PRESET) --target package
 
 clean:
 	rm -rf build

@@ -2,9 +2,10 @@
 
 namespace icons {
 
-QImage portrait(const QImage &photograph)
+QImage portrait(const QImage &photograph, int size)
 {
-    return photograph.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    // Squeezed like the window icon, so every size shows one face.
+    return photograph.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_RGB32);
 }
 

@@ -1,5 +1,6 @@
-// Draws the twenty pictures of the game into a folder as PNG files, and on
-// request a contact sheet of them all. The same run always gives the same bytes.
+// Draws the twenty pictures of the game into a folder as PNG files, the game's
+// desktop icons into its icons/ folder, and on request a contact sheet of the
+// twenty. The same run always gives the same bytes.
 
 #include "cardfaces.h"
 #include "contactsheet.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,6 +36,27 @@ QList<NamedPicture> drawAll(const Lettering &lettering)
     pictures << NamedPicture{QStringLiteral("kovicon"), icons::portrait(kov)};
     pictures << NamedPicture{QStringLiteral("pizzaicon"), icons::pizza()};
     return pictures;
+}
+
+// The desktop's icons of the game, icons/kovs21-<size>.png, drawn from the
+// dealer's portrait as the window icon is.
+bool writeDesktopIcons(const QDir &dir, const QList<NamedPicture> &pictures, QTextStream &err)
+{
+    const auto kov = std::find_if(pictures.cbegin(), pictures.cend(),
+                                  [](const NamedPicture &p) { return p.name == QLatin1String("kov"); });
+    Q_ASSERT(kov != pictures.cend());
+    if (!dir.mkpath(QStringLiteral("icons"))) {
+        err << "genassets: cannot create " << dir.filePath(QStringLiteral("icons")) << "\n";
+        return false;
+    }
+    for (const int size : icons::desktopSizes) {
+        const QString file = dir.filePath(QStringLiteral("icons/kovs21-%1.png").arg(size));
+        if (!icons::portrait(kov->image, size).save(file, "PNG")) {
+            err << "genassets: cannot write " << file << "\n";
+            return false;
+        }
+    }
+    return true;
 }
 
 int usage(QTextStream &err)
@@ -84,6 +108,8 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    if (!writeDesktopIcons(dir, pictures, err))
+        return 1;
     if (!sheetFile.isEmpty() && !contactSheet(pictures, lettering).save(sheetFile, "PNG")) {
         err << "genassets: cannot write " << sheetFile << "\n";
         return 1;

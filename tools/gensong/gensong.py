@@ -83,14 +83,13 @@ BRIDGE = [
 ENDING = [
     "A5 q., G5 e, F5 q, D5 q",              # F (G in D)
     "G5 q., F5 e, D5 q, B4 q",              # G7 (A7 in D)
-    "C5 q, E5 q, G5 q, C6 q",               # C (D in D), slowing down
-    "C6 w",                                 # held to the end
+    "C5 q, E5 q, G5 q, C6 q",               # C (D in D), slowing down; then the held last chord
 ]
 
 INTRO_CHORDS = ["C", "Am", "F", "G"]
 TUNE_CHORDS = ["C", "Am", "F", "G", "C", "Am", "Dm G", "C"]
 BRIDGE_CHORDS = ["F", "G", "Em", "Am", "Dm", "Em", "F", "A7"]
-ENDING_CHORDS = ["F", "G7", "C", "C"]
+ENDING_CHORDS = ["F", "G7"]
 
 # Chord qualities as intervals above the root.
 QUALITIES = {"": (0, 4, 7), "m": (0, 3, 7), "7": (0, 4, 7, 10)}
@@ -214,13 +213,14 @@ class Band:
                     self.note(PIANO, start + (at + offset) * EIGHTH, EIGHTH * 1.6, key,
                               loudness + (8 if offset == 0 else 0))
 
-    def strings(self, bar, chords, transpose, loudness, length=None):
+    def strings(self, bar, chords, transpose, loudness):
+        """Chords held for as long as they last."""
         for i, text in enumerate(chords):
             start = (bar + i) * BAR
             for at, size, (root, intervals) in bar_chords(text):
                 keys = self.voice(STRINGS, root + transpose, intervals, 50, 69)
                 for key in keys:
-                    self.note(STRINGS, start + at * EIGHTH, (length or size) * EIGHTH * 0.98, key, loudness)
+                    self.note(STRINGS, start + at * EIGHTH, size * EIGHTH * 0.98, key, loudness)
 
     # -- bass
 
@@ -230,7 +230,8 @@ class Band:
         return 33 + (pitch_class - 9) % 12
 
     def bass(self, bar, chords, following, transpose, scale, loudness, style="bounce"):
-        """Root and fifth with a step into the next bar's root."""
+        """Root and fifth with a step into the next bar's root; "walk" is the
+        bridge's plainer line."""
         for i, text in enumerate(chords):
             start = (bar + i) * BAR
             parts = bar_chords(text)
@@ -242,9 +243,6 @@ class Band:
                 if size == 4:
                     self.note(BASS, t, TICKS * 0.85, key, loudness + 8)
                     self.note(BASS, t + TICKS, TICKS * 0.85, fifth, loudness)
-                    continue
-                if style == "long":
-                    self.note(BASS, t, 3.6 * TICKS, key, loudness + 6)
                     continue
                 if style == "walk":
                     self.note(BASS, t, 1.8 * TICKS, key, loudness + 8)
@@ -402,9 +400,9 @@ def compose():
     band.crash(bar, 100)
     band.melody(TRUMPET, bar, ENDING[:2], 2, 100)
     band.melody(FLUTE, bar, ENDING[:2], 2, 76, articulation=0.85, harmony=third_below)
-    band.piano_comp(bar, ENDING_CHORDS[:2], 2, 68)
-    band.strings(bar, ENDING_CHORDS[:2], 2, 62)
-    band.bass(bar, ENDING_CHORDS[:2], ["C"], 2, d_major, 94)
+    band.piano_comp(bar, ENDING_CHORDS, 2, 68)
+    band.strings(bar, ENDING_CHORDS, 2, 62)
+    band.bass(bar, ENDING_CHORDS, ["C"], 2, d_major, 94)
     band.groove(bar, 2, 90, tambourine=True, open_every=2)
 
     arpeggio = bar + 2

@@ -15,9 +15,10 @@ namespace {
 
 constexpr int kWidth = 316;
 constexpr int kHeight = 340;
-// The photograph is painted three times finer and averaged down, which gives
-// every edge the softness of a lens.
-constexpr int kFine = 3;
+// The photograph is painted finer and averaged down, which gives every edge
+// the softness of a lens: three times finer at 1x; twice at 2x, where the
+// photograph's own pixels are already twice as fine.
+constexpr int fineness(int scale) { return scale == 1 ? 3 : 2; }
 
 const QColor kRedPaint(250, 12, 12);
 
@@ -42,7 +43,8 @@ class Canvas
 {
 public:
     Canvas(QColor fill, int scale)
-        : image(QSize(kWidth, kHeight) * kFine * scale, QImage::Format_ARGB32_Premultiplied), scale(scale)
+        : image(QSize(kWidth, kHeight) * fineness(scale) * scale, QImage::Format_ARGB32_Premultiplied),
+          scale(scale), fine(fineness(scale))
     {
         image.fill(fill);
     }
@@ -54,7 +56,7 @@ public:
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        p.scale(kFine * scale, kFine * scale);
+        p.scale(fine * scale, fine * scale);
         p.setTransform(place, true);
         paint(p);
     }
@@ -68,11 +70,11 @@ public:
             layer = raster::newLayer(image.size());
             QPainter p(&layer);
             p.setRenderHint(QPainter::Antialiasing);
-            p.scale(kFine * scale, kFine * scale);
+            p.scale(fine * scale, fine * scale);
             p.setTransform(place, true);
             paint(p);
             p.end();
-            layer = raster::gaussianBlur(layer, sigma * kFine * scale);
+            layer = raster::gaussianBlur(layer, sigma * fine * scale);
         } else {
             // Wide blurs lose nothing when worked at the photograph's own size.
             layer = raster::newLayer(photoSize());
@@ -103,6 +105,7 @@ public:
 
     QImage image;
     const int scale;
+    const int fine; // fine pixels to a pixel of the photograph, each way
     // Where the part being painted sits: the head is drawn in its own place.
     QTransform place;
 };
@@ -853,9 +856,9 @@ Portrait paintPortrait(int scale)
     Portrait portrait;
     // A touch of lens softness, then the grain of the film: both are of the
     // photograph's own pixels, so a finer photograph is the sharper one.
-    portrait.base = raster::gaussianBlur(raster::boxDownsample(canvas.image, kFine), 0.55);
+    portrait.base = raster::gaussianBlur(raster::boxDownsample(canvas.image, canvas.fine), 0.55);
     raster::addGrain(portrait.base, 7, 9001);
-    portrait.hair = raster::gaussianBlur(raster::boxDownsample(paintHair(scale), kFine), 0.45);
+    portrait.hair = raster::gaussianBlur(raster::boxDownsample(paintHair(scale), fineness(scale)), 0.45);
     raster::addGrain(portrait.hair, 6, 9002);
     portrait.scale = scale;
     return portrait;

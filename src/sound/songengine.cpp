@@ -442,19 +442,17 @@ SongEngine::SongEngine(const Options &options, QObject *parent) : QObject(parent
     m_thread->setObjectName(QStringLiteral("songs"));
     m_core = new EngineCore(m_options, this);
     m_core->moveToThread(m_thread);
+    // The synth is put away on its own thread as that thread ends. Directly,
+    // not as an event: once the application object is gone (the program's
+    // engine goes with it), no event reaches the engine's thread any more.
+    EngineCore *core = m_core;
+    connect(m_thread, &QThread::finished, core, [core] { core->shutdown(); }, Qt::DirectConnection);
     m_thread->start();
 }
 
 SongEngine::~SongEngine()
 {
-    EngineCore *core = m_core;
-    QMetaObject::invokeMethod(
-        core,
-        [core] {
-            core->shutdown();
-            QThread::currentThread()->quit();
-        },
-        Qt::QueuedConnection);
+    m_thread->quit();
     // An audio output that hangs while closing must not hang the game's exit;
     // then the engine is left to the end of the process.
     if (m_thread->wait(3000)) {

@@ -66,6 +66,14 @@ const QStringList kFaces = {"card0", "card1", "card2", "card3", "card4", "card5"
 const QRect kTopLeftCorner(0, 0, 25, 19);
 const QRect kBottomRightCorner(48, 80, 25, 17);
 
+// The game's icon for the desktop's menus, at every size it is installed at.
+const int kDesktopIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+QImage loadDesktopIcon(int size)
+{
+    return QImage(QStringLiteral(KOV_ASSETS_DIR "/icons/kovs21-%1.png").arg(size)).convertToFormat(QImage::Format_ARGB32);
+}
+
 // The column of the sky back's second line, 4 pixels inside its right edge.
 constexpr int kSkyInnerLine = 68;
 
@@ -502,6 +510,37 @@ private slots:
     {
         const QImage reduced = load("kov").scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QVERIFY(meanDifference(load("kovicon"), reduced) < 10.0);
+    }
+
+    void desktopIconIsTheWindowIconsFaceAtEverySize_data()
+    {
+        QTest::addColumn<int>("size");
+        for (int size : kDesktopIconSizes)
+            QTest::newRow(qPrintable(QString::number(size))) << size;
+    }
+
+    void desktopIconIsTheWindowIconsFaceAtEverySize()
+    {
+        QFETCH(int, size);
+        const QImage icon = loadDesktopIcon(size);
+        QCOMPARE(icon.size(), QSize(size, size));
+        // Square and opaque, like the window icon: no see-through corners on a menu.
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                QVERIFY2(qAlpha(icon.pixel(x, y)) == 255, qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+        // Reduced to 16 pixels it is the window icon: one face in the menu and on the window.
+        const QImage reduced = icon.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const double fromWindowIcon = meanDifference(reduced, load("kovicon"));
+        QVERIFY2(fromWindowIcon < 5.0, qPrintable(QString::number(fromWindowIcon)));
+        // And it has the detail of its own size: the portrait reduced, not a smaller icon enlarged.
+        const QImage portrait = load("kov").scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const double fromPortrait = meanDifference(icon, portrait);
+        QVERIFY2(fromPortrait < 2.0, qPrintable(QString::number(fromPortrait)));
+    }
+
+    void smallestDesktopIconIsTheWindowIcon()
+    {
+        QCOMPARE(loadDesktopIcon(16), load("kovicon"));
     }
 };
 

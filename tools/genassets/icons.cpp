@@ -41,9 +41,10 @@ QImage pizzaAt2x()
 
 } // namespace
 
-QImage portrait(const QImage &photograph, int scale)
+QImage portrait(const QImage &photograph, int size)
 {
-    return photograph.scaled(16 * scale, 16 * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    // Squeezed like the window icon, so every size shows one face.
+    return photograph.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_RGB32);
 }
 

@@ -1,6 +1,7 @@
 // Draws the twenty pictures of the game into a folder as PNG files, each once
 // at its own size and once at twice the resolution under Qt's "@2x" name (for
-// screens of twice the density), and on request a contact sheet of them all.
+// screens of twice the density), the game's desktop icons into its icons/
+// folder, and on request a contact sheet of the twenty at both resolutions.
 // The same run always gives the same bytes.
 
 #include "cardfaces.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace {
 
@@ -34,9 +37,30 @@ QList<NamedPicture> drawAll(const Lettering &lettering, int scale)
     add(QStringLiteral("kov"), kov);
     add(QStringLiteral("kovrb"), withRedHair(portrait));
     add(QStringLiteral("kovmc"), withSpeckledHair(portrait));
-    add(QStringLiteral("kovicon"), icons::portrait(kov, scale));
+    add(QStringLiteral("kovicon"), icons::portrait(kov, 16 * scale));
     add(QStringLiteral("pizzaicon"), icons::pizza(scale));
     return pictures;
+}
+
+// The desktop's icons of the game, icons/kovs21-<size>.png, drawn from the
+// dealer's portrait as the window icon is.
+bool writeDesktopIcons(const QDir &dir, const QList<NamedPicture> &pictures, QTextStream &err)
+{
+    const auto kov = std::find_if(pictures.cbegin(), pictures.cend(),
+                                  [](const NamedPicture &p) { return p.name == QLatin1String("kov"); });
+    Q_ASSERT(kov != pictures.cend());
+    if (!dir.mkpath(QStringLiteral("icons"))) {
+        err << "genassets: cannot create " << dir.filePath(QStringLiteral("icons")) << "\n";
+        return false;
+    }
+    for (const int size : icons::desktopSizes) {
+        const QString file = dir.filePath(QStringLiteral("icons/kovs21-%1.png").arg(size));
+        if (!icons::portrait(kov->image, size).save(file, "PNG")) {
+            err << "genassets: cannot write " << file << "\n";
+            return false;
+        }
+    }
+    return true;
 }
 
 int usage(QTextStream &err)
@@ -89,6 +113,8 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    if (!writeDesktopIcons(dir, pictures, err))
+        return 1;
     // On the sheet each picture stands beside its finer twin.
     QList<NamedPicture> pairs;
     for (qsizetype i = 0; i < pictures.size(); ++i)

@@ -36,6 +36,10 @@ QLineEdit *textBox(QWidget *parent, const QString &name, Place place, const QStr
 QLabel *picture(QWidget *parent, const QString &name, const QString &asset, Place place,
                 bool stretch, const QString &accessibleName, const QString &tooltip = {});
 
+// Lets the Tab key visit the controls of `area` that take focus in reading
+// order: by their places, top to bottom, and left to right within a line.
+void tabInReadingOrder(QWidget *area);
+
 // Menus and commands carry the game's names as object names, so a test (or a
 // screen reader's tree) finds them the way the windows name them.
 QMenu *menu(QMenuBar *bar, const QString &name, const QString &caption);

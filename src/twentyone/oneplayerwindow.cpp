@@ -168,4 +168,6 @@ void OnePlayerWindow::buildControls()
     lblsong->setAccessibleDescription(QStringLiteral("The song chosen"));
     ui::setForeground(lblsong, Qt::black);
     ui::bind(lblsong, r.lblsong);
+
+    ui::tabInReadingOrder(w);
 }

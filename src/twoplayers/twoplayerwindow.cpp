@@ -99,6 +99,8 @@ void TwoPlayerWindow::buildControls()
     connect(cmdHit2, &QPushButton::clicked, &r, &TwoPlayerRules::p2HitClicked);
     connect(cmdStand, &QPushButton::clicked, &r, &TwoPlayerRules::standClicked);
     connect(cmdClear, &QPushButton::clicked, &r, &TwoPlayerRules::clearClicked);
+
+    ui::tabInReadingOrder(c);
 }
 
 void TwoPlayerWindow::keyPressEvent(QKeyEvent *event)

@@ -1,6 +1,7 @@
 #include "cardtableview.h"
 #include "fonts.h"
 #include "oneplayerwindow.h"
+#include "pictures.h"
 #include "recordedmessages.h"
 #include "recordingjukebox.h"
 #include "scriptedrandom.h"
@@ -129,6 +130,27 @@ private slots:
         QCOMPARE(w.find("crdace")->accessibleName(), QStringLiteral("Ace"));
         QCOMPARE(w.find("dealer0e")->accessibleName(), QStringLiteral("Zero"));
         QCOMPARE(w.find("crd10c")->accessibleName(), QStringLiteral("Ten"));
+    }
+
+    void atOneTimesThePicturesAreTheOneTimesArt()
+    {
+        // On an ordinary screen the table shows the pictures themselves, the
+        // portrait smoothly shrunk to its box; the finer art is for finer screens.
+        Window w;
+        w.window.rules().table.scan(CardTable::Bottom, {7, 0, 0, 0, 0});
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QCOMPARE(w.window.devicePixelRatioF(), 1.0);
+        auto shown = [&](const QString &name) {
+            QLabel *p = w.find<QLabel>(name);
+            return p->grab(p->contentsRect()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        auto art = [](const QString &asset) {
+            return QImage(pictures::resourcePath(asset)).convertToFormat(QImage::Format_RGB32);
+        };
+        QCOMPARE(shown("deck"), art("deckback"));
+        QCOMPARE(shown("crd7"), art("card7"));
+        QCOMPARE(shown("kov"), art("kov").scaled(60, 63, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
 
     void aHandThroughTheRealButtons()

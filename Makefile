@@ -2,7 +2,7 @@
 PRESET ?= dev
 BIN = build/$(PRESET)/src/app/kovs21
 
-.PHONY: deps build run test asan soak bench assets clean
+.PHONY: deps build run test asan soak bench assets songs package clean
 
 deps:
 	@scripts/install-deps
@@ -11,8 +11,9 @@ build: deps
 	cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET)
 
+# Plays KOV's Song from the project's songs/ folder, served on a free loopback port.
 run: build
-	$(BIN)
+	scripts/run-with-songs $(BIN)
 
 test: build
 	ctest --preset $(PRESET) -j2
@@ -36,6 +37,14 @@ bench: build
 # Redraws the pictures under assets/ from the generator in tools/.
 assets: build
 	build/$(PRESET)/tools/genassets/genassets assets
+
+# Rewrites KOV's Song under songs/ from its generator in tools/gensong.
+songs: deps
+	python3 tools/gensong/gensong.py songs/dadeded/song1.mid
+
+# A Debian package of the game, build/$(PRESET)/kovs21_<version>_<arch>.deb.
+package: build
+	cmake --build --preset $(PRESET) --target package
 
 clean:
 	rm -rf build

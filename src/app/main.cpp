@@ -38,6 +38,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KOV's 21!"));
     QApplication::setApplicationVersion(QStringLiteral(KOVS21_VERSION));
+    // Names the installed menu entry, so a desktop shows its icon for the windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KOV_APP_ID));
     // Windows are only ever hidden; the program ends by Exit or a game window's close box.
     QApplication::setQuitOnLastWindowClosed(false);
     installFontSubstitutes();

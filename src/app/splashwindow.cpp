@@ -26,15 +26,29 @@ SplashWindow::SplashWindow(QWidget *parent)
 
 bool SplashWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_label && event->type() == QEvent::MouseButtonPress) {
-        emit clicked();
+    if (watched == m_label
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        auto *mouseEvent = static_cast<QMouseEvent *>(event);
+        mouse(mouseEvent, m_label->mapTo(this, mouseEvent->position().toPoint()));
         return true;
     }
     return ui::Frame::eventFilter(watched, event);
 }
 
-void SplashWindow::mousePressEvent(QMouseEvent *event)
+void SplashWindow::mousePressEvent(QMouseEvent *event) { mouse(event, event->position().toPoint()); }
+
+void SplashWindow::mouseReleaseEvent(QMouseEvent *event) { mouse(event, event->position().toPoint()); }
+
+void SplashWindow::mouse(QMouseEvent *event, QPoint onSplash)
 {
     event->accept();
-    emit clicked();
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_leftDown = true;
+    } else if (event->type() == QEvent::MouseButtonRelease && m_leftDown) {
+        m_leftDown = false;
+        if (rect().contains(onSplash))
+            emit clicked();
+    }
 }

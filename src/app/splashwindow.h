@@ -23,7 +23,13 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // A click is the left button pressed and then released on the splash or
+    // its label; other buttons, and a release off the splash, do nothing.
+    void mouse(QMouseEvent *event, QPoint onSplash);
+
     QLabel *m_label;
+    bool m_leftDown = false;
 };

@@ -315,7 +315,10 @@ void WindowSet::helpClosed(bool fromCardValues)
 
 void WindowSet::exitProgram()
 {
-    // Everything ends at once: no window stays up while the program winds down.
+    // Everything ends at once: first every timer and every reaction, so no
+    // tick between here and the end of the program can draw a card, spin a
+    // reel or open a message; then every window.
+    stopEveryTimer();
     QWidget *windows[] = {m_splash, m_tw, m_tw2, m_slots, m_slots2, m_info, m_cv, m_about};
     for (QWidget *w : windows)
         if (w)

@@ -3,7 +3,13 @@
 #include "cardvalue.h"
 #include "numberdisplay.h"
 
-CardTable::CardTable() = default;
+CardTable::CardTable(Totals totals)
+{
+    if (totals == Totals::Disabled) {
+        uservalue.disable();
+        dealervalue.disable();
+    }
+}
 
 QString CardTable::pictureName(Row row, int slot, int value)
 {

@@ -16,7 +16,12 @@ public:
     enum Row { Top = 0, Bottom = 1 };
     static constexpr int kSlots = 5;
 
-    CardTable();
+    // How the total boxes take input: the one-player boxes are disabled (no
+    // focus, no typing, no selection); the two-player boxes take typing that
+    // nothing reads back.
+    enum class Totals { Editable, Disabled };
+
+    explicit CardTable(Totals totals = Totals::Editable);
 
     // The object name of a slot's picture of a value: bottom row "crd5",
     // "crd5b" ... "crd5e"; top row "dealer5a" ... "dealer5e"; "ace" for 11.

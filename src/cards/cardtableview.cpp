@@ -8,19 +8,16 @@
 
 namespace {
 
-QLineEdit *totalBox(QWidget *parent, const QString &name, const ui::Place &place, bool editable,
+// Whether a box takes input is its state's: a disabled box is shown and spoken
+// by a screen reader, but never focused, typed into or selected. Its digits
+// stay black in every colour group.
+QLineEdit *totalBox(QWidget *parent, const QString &name, const ui::Place &place,
                     const QString &spoken)
 {
     QLineEdit *box = ui::textBox(parent, name, place, spoken);
     box->setFrame(false);
     ui::setBackground(box, QColor(0, 128, 0));
     ui::setForeground(box, Qt::black);
-    if (!editable) {
-        // Shown, spoken by a screen reader, but never focused or typed into.
-        box->setReadOnly(true);
-        box->setFocusPolicy(Qt::NoFocus);
-        box->setContextMenuPolicy(Qt::NoContextMenu);
-    }
     return box;
 }
 
@@ -52,9 +49,9 @@ CardTableView::CardTableView(QWidget *parent, CardTable &table, const Geometry &
                 m_pictures[row][slot][value]->setVisible(on);
             });
 
-    m_dealervalue = totalBox(parent, QStringLiteral("dealervalue"), g.dealervalue, g.totalsEditable,
+    m_dealervalue = totalBox(parent, QStringLiteral("dealervalue"), g.dealervalue,
                              QStringLiteral("Top row total"));
-    m_uservalue = totalBox(parent, QStringLiteral("uservalue"), g.uservalue, g.totalsEditable,
+    m_uservalue = totalBox(parent, QStringLiteral("uservalue"), g.uservalue,
                            QStringLiteral("Bottom row total"));
     ui::bind(m_dealervalue, table.dealervalue);
     ui::bind(m_uservalue, table.uservalue);

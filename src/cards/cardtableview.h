@@ -22,7 +22,6 @@ public:
         int bottomRowTop; // twips
         ui::Place dealervalue;
         ui::Place uservalue;
-        bool totalsEditable; // the two-player boxes take typing; nothing reads it back
     };
 
     CardTableView(QWidget *parent, CardTable &table, const Geometry &geometry);

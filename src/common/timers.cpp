@@ -1,17 +1,45 @@
 #include "timers.h"
 
+#include <QList>
+
 namespace {
 bool g_clockDriven = true;
+
+// Every timer alive, whichever window owns it, for Exit to stop.
+QList<GameTimer *> &gameTimers()
+{
+    static QList<GameTimer *> all;
+    return all;
+}
+
+QList<ReactiveTimer *> &reactiveTimers()
+{
+    static QList<ReactiveTimer *> all;
+    return all;
+}
+} // namespace
+
+void stopEveryTimer()
+{
+    const QList<GameTimer *> timers = gameTimers();
+    for (GameTimer *timer : timers)
+        timer->stop();
+    const QList<ReactiveTimer *> reactions = reactiveTimers();
+    for (ReactiveTimer *reaction : reactions)
+        reaction->stop();
 }
 
 GameTimer::GameTimer(const QString &name, int intervalMs, QObject *parent)
     : QObject(parent), m_interval(intervalMs)
 {
+    gameTimers().append(this);
     setObjectName(name);
     m_timer.setInterval(intervalMs);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &GameTimer::fire);
 }
+
+GameTimer::~GameTimer() { gameTimers().removeOne(this); }
 
 void GameTimer::start()
 {
@@ -43,8 +71,11 @@ bool GameTimer::clockDriven() { return g_clockDriven; }
 
 ReactiveTimer::ReactiveTimer(const QString &name, QObject *parent) : QObject(parent)
 {
+    reactiveTimers().append(this);
     setObjectName(name);
 }
+
+ReactiveTimer::~ReactiveTimer() { reactiveTimers().removeOne(this); }
 
 void ReactiveTimer::start()
 {

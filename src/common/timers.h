@@ -12,6 +12,7 @@ class GameTimer : public QObject
     Q_OBJECT
 public:
     GameTimer(const QString &name, int intervalMs, QObject *parent = nullptr);
+    ~GameTimer() override;
 
     void start();
     void stop();
@@ -45,6 +46,7 @@ class ReactiveTimer : public QObject
     Q_OBJECT
 public:
     explicit ReactiveTimer(const QString &name, QObject *parent = nullptr);
+    ~ReactiveTimer() override;
 
     void start();
     void stop();
@@ -62,3 +64,7 @@ private:
     bool m_active = false;
     bool m_pending = false;
 };
+
+// Exit: stops every timer of every window at once, so that no tick, no
+// settlement and no guard runs while the program winds down.
+void stopEveryTimer();

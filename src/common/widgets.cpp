@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +17,10 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 #include "pictures.h"
 
 namespace ui {
@@ -23,6 +28,16 @@ namespace ui {
 namespace {
 
 QRect rectOf(Place p) { return twips::rect(p.left, p.top, p.width, p.height); }
+
+// Black or white, whichever stands out more on `face` (by relative luminance).
+QColor contrasting(const QColor &face)
+{
+    auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double luminance = 0.2126 * linear(face.redF()) + 0.7152 * linear(face.greenF())
+                             + 0.0722 * linear(face.blueF());
+    // Equal contrast with black and with white lies at a luminance of about 0.18.
+    return luminance > 0.18 ? Qt::black : Qt::white;
+}
 
 // The game's buttons are small; a caption that does not fit on one line breaks
 // between its words, as the classic desktop buttons did, instead of being cut.
@@ -36,6 +51,31 @@ public:
     QColor face;
 
 protected:
+    bool event(QEvent *event) override
+    {
+        // The first key that reaches a button shows where the focus is, in the
+        // whole window, from then on: Tab, and also a Space or Enter that
+        // presses a button and passes the focus on.
+        if (event->type() == QEvent::KeyPress && !window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+            window()->setAttribute(Qt::WA_KeyboardFocusChange);
+            update();
+        }
+        return QPushButton::event(event);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Enter presses the button that has the keyboard focus, as Space does:
+        // once for each press, however long the key is held.
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!event->isAutoRepeat())
+                click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QStylePainter painter(this);
@@ -44,9 +84,15 @@ protected:
         const QString caption = option.text;
         option.text.clear();
         if (face.isValid())
-            paintFlatFace(painter, option);
+            paintFlatFace(painter);
         else
             painter.drawControl(QStyle::CE_PushButton, option);
+        // The focus shows as a dotted frame inside the edge, dark on a light
+        // face and light on a dark one, once the keyboard has been used in the
+        // window (as the desktop's own buttons show it): a window that has only
+        // seen the mouse looks as it always did.
+        if (hasFocus() && (option.state & QStyle::State_KeyboardFocusChange))
+            paintFocusDots(painter, face.isValid() ? face : option.palette.color(QPalette::Button));
         const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
         const int flags = Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
         painter.drawItemText(area.adjusted(-2, 0, 2, 0), flags, option.palette, isEnabled(), caption,
@@ -54,7 +100,7 @@ protected:
     }
 
 private:
-    void paintFlatFace(QPainter &painter, const QStyleOptionButton &option)
+    void paintFlatFace(QPainter &painter)
     {
         const QRect r = rect();
         const bool sunk = isDown() || isChecked();
@@ -69,14 +115,86 @@ private:
         painter.setPen(dark);
         painter.drawLine(r.left() + 1, r.bottom() - 1, r.right() - 1, r.bottom() - 1);
         painter.drawLine(r.right() - 1, r.top() + 1, r.right() - 1, r.bottom() - 1);
-        if (hasFocus()) {
-            QStyleOptionFocusRect focus;
-            focus.QStyleOption::operator=(option);
-            focus.rect = r.adjusted(4, 4, -4, -4);
-            focus.backgroundColor = face;
-            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+
+    void paintFocusDots(QPainter &painter, const QColor &behind)
+    {
+        // Dots of one pixel each, so they stay dots on a screen of any density.
+        const QRect dots = rect().adjusted(4, 4, -5, -5);
+        const QColor ink = contrasting(behind);
+        for (int x = dots.left(); x <= dots.right(); x += 2) {
+            painter.fillRect(x, dots.top(), 1, 1, ink);
+            painter.fillRect(x, dots.bottom(), 1, 1, ink);
+        }
+        for (int y = dots.top(); y <= dots.bottom(); y += 2) {
+            painter.fillRect(dots.left(), y, 1, 1, ink);
+            painter.fillRect(dots.right(), y, 1, 1, ink);
         }
     }
+};
+
+// Tells a widget's binding that the desktop's colour scheme has changed. The
+// application announces the change to itself only, so the watcher listens
+// there, for as long as the widget lives.
+class SchemeWatcher final : public QObject
+{
+public:
+    SchemeWatcher(QWidget *widget, std::function<void()> changed)
+        : QObject(widget), m_changed(std::move(changed))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+            m_changed();
+        return false;
+    }
+
+private:
+    std::function<void()> m_changed;
+};
+
+// A picture control. At 1x it shows its picture as a plain label does; on a
+// finer screen it draws the picture from the art drawn at twice the
+// resolution, brought to the screen's own pixels, so faces and portraits stay
+// sharp instead of being the 1x art enlarged.
+class Picture final : public QLabel
+{
+public:
+    Picture(const QString &asset, QWidget *parent) : QLabel(parent), m_asset(asset)
+    {
+        setPixmap(pictures::pixmap(asset));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const qreal ratio = devicePixelRatioF();
+        if (ratio <= 1.0) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        drawFrame(&painter);
+        const QRect area = contentsRect();
+        const QRect target = hasScaledContents()
+                                 ? area
+                                 : QStyle::alignedRect(layoutDirection(), alignment(),
+                                                       pixmap().deviceIndependentSize().toSize(), area);
+        QPixmap sharp = pictures::pixmapFor(m_asset, target.size(), ratio);
+        if (!isEnabled()) {
+            QStyleOption option;
+            option.initFrom(this);
+            sharp = style()->generatedIconPixmap(QIcon::Disabled, sharp, &option);
+        }
+        painter.drawPixmap(target.topLeft(), sharp);
+    }
+
+private:
+    const QString m_asset;
 };
 
 } // namespace
@@ -125,16 +243,30 @@ QLineEdit *textBox(QWidget *parent, const QString &name, Place place, const QStr
 QLabel *picture(QWidget *parent, const QString &name, const QString &asset, Place place,
                 bool stretch, const QString &accessibleName, const QString &tooltip)
 {
-    auto *p = new QLabel(parent);
+    auto *p = new Picture(asset, parent);
     p->setObjectName(name);
     p->setGeometry(rectOf(place));
-    p->setPixmap(pictures::pixmap(asset));
     p->setScaledContents(stretch);
     p->setAlignment(Qt::AlignCenter);
     p->setAccessibleName(accessibleName);
     if (!tooltip.isEmpty())
         p->setToolTip(tooltip);
     return p;
+}
+
+void tabInReadingOrder(QWidget *area)
+{
+    QList<QWidget *> controls;
+    for (QWidget *child : area->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->focusPolicy() & Qt::TabFocus)
+            controls << child;
+    std::stable_sort(controls.begin(), controls.end(), [](const QWidget *a, const QWidget *b) {
+        const QPoint p = a->geometry().topLeft();
+        const QPoint q = b->geometry().topLeft();
+        return p.y() != q.y() ? p.y() < q.y() : p.x() < q.x();
+    });
+    for (qsizetype i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(controls[i - 1], controls[i]);
 }
 
 QMenu *menu(QMenuBar *bar, const QString &name, const QString &caption)
@@ -201,17 +333,18 @@ void setButtonFace(QPushButton *button, const QColor &colour)
     }
 }
 
-void bind(QWidget *widget, ControlState &state)
+void bind(QWidget *widget, ControlState &state, QPalette::ColorRole schemeText)
 {
-    // A colour reset to "none" gives the control back the colour it was built with.
+    // A colour reset to "none" gives the control back the colour it was built
+    // with, or the scheme's colour as the scheme stands now.
     const QPalette built = widget->palette();
-    auto render = [widget, &state, built] {
+    auto render = [widget, &state, built, schemeText] {
         widget->setEnabled(state.enabled());
         widget->setVisible(state.visible());
         if (auto *b = qobject_cast<QAbstractButton *>(widget))
             b->setText(state.text());
-        else if (auto *e = qobject_cast<QLineEdit *>(widget))
-            e->setText(state.text());
+        else if (auto *e = qobject_cast<QLineEdit *>(widget); e && e->text() != state.text())
+            e->setText(state.text()); // only a real change: typing keeps its cursor
         else if (auto *l = qobject_cast<QLabel *>(widget); l && l->pixmap().isNull())
             l->setText(state.text());
         QPalette pal = widget->palette();
@@ -224,15 +357,22 @@ void bind(QWidget *widget, ControlState &state)
         }
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             for (auto role : {QPalette::WindowText, QPalette::Text}) {
-                pal.setColor(group, role,
-                             state.foreground().isValid() ? state.foreground()
-                                                          : built.color(group, role));
+                const QColor none = schemeText == QPalette::NoRole
+                                        ? built.color(group, role)
+                                        : QGuiApplication::palette().color(group, schemeText);
+                pal.setColor(group, role, state.foreground().isValid() ? state.foreground() : none);
             }
         }
         widget->setPalette(pal);
     };
     render();
     QObject::connect(&state, &ControlState::changed, widget, render);
+    if (schemeText != QPalette::NoRole)
+        new SchemeWatcher(widget, render);
+    // What the user types into a box becomes its state, so the program's next
+    // write replaces it, even when it writes the text it wrote before.
+    if (auto *e = qobject_cast<QLineEdit *>(widget))
+        QObject::connect(e, &QLineEdit::textEdited, &state, &ControlState::setText);
 }
 
 Frame::Frame(const QString &name, const QString &caption, Border border, int clientWidth,
@@ -300,7 +440,10 @@ void Frame::placeAt(int left, int top)
 void Frame::closeEvent(QCloseEvent *event)
 {
     event->ignore();
-    emit closeRequested();
+    // A disabled window ignores its close box as it ignores every other input;
+    // the window in front of it (Game Info) leads the way back.
+    if (isEnabled())
+        emit closeRequested();
 }
 
 } // namespace ui

@@ -36,6 +36,10 @@ QLineEdit *textBox(QWidget *parent, const QString &name, Place place, const QStr
 QLabel *picture(QWidget *parent, const QString &name, const QString &asset, Place place,
                 bool stretch, const QString &accessibleName, const QString &tooltip = {});
 
+// Lets the Tab key visit the controls of `area` that take focus in reading
+// order: by their places, top to bottom, and left to right within a line.
+void tabInReadingOrder(QWidget *area);
+
 // Menus and commands carry the game's names as object names, so a test (or a
 // screen reader's tree) finds them the way the windows name them.
 QMenu *menu(QMenuBar *bar, const QString &name, const QString &caption);
@@ -48,8 +52,11 @@ void setBackground(QWidget *widget, const QColor &colour);
 void setForeground(QWidget *widget, const QColor &colour);
 void setButtonFace(QPushButton *button, const QColor &colour);
 
-// Renders every change of the state on the widget at once.
-void bind(QWidget *widget, ControlState &state);
+// Renders every change of the state on the widget at once. While the state's
+// text colour is none, the widget shows the text colour it was built with; or,
+// given a role of the desktop's colour scheme (such as the button-text colour),
+// that colour, followed whenever the scheme changes.
+void bind(QWidget *widget, ControlState &state, QPalette::ColorRole schemeText = QPalette::NoRole);
 
 // The border of a window frame.
 enum class Border {
@@ -61,7 +68,8 @@ enum class Border {
 
 // A window of the game: a frame whose client area (below its menu bar)
 // measures exactly the given twips. Its close box does not close it: the
-// window set decides what closing means (see closeRequested).
+// window set decides what closing means (see closeRequested). While the
+// window is disabled its close box does nothing.
 class Frame : public QMainWindow
 {
     Q_OBJECT

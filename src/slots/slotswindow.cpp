@@ -138,9 +138,7 @@ void SlotsWindow::buildControls()
              r.speech);
 
     // A fresh window answers Enter with Start.
-    setTabOrder(m_cmdstart, cmdspin);
-    setTabOrder(cmdspin, cmdRestart);
-    setTabOrder(cmdRestart, txttime);
+    ui::tabInReadingOrder(w);
     m_cmdstart->setFocus();
 }
 

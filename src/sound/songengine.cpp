@@ -58,8 +58,6 @@ void silenceLibraries()
 }
 
 QPointer<SongEngine> g_shared;
-// Set when the event loop has ended: no engine is made after that.
-bool g_quitting = false;
 
 } // namespace
 
@@ -444,19 +442,17 @@ SongEngine::SongEngine(const Options &options, QObject *parent) : QObject(parent
     m_thread->setObjectName(QStringLiteral("songs"));
     m_core = new EngineCore(m_options, this);
     m_core->moveToThread(m_thread);
+    // The synth is put away on its own thread as that thread ends. Directly,
+    // not as an event: once the application object is gone (the program's
+    // engine goes with it), no event reaches the engine's thread any more.
+    EngineCore *core = m_core;
+    connect(m_thread, &QThread::finished, core, [core] { core->shutdown(); }, Qt::DirectConnection);
     m_thread->start();
 }
 
 SongEngine::~SongEngine()
 {
-    EngineCore *core = m_core;
-    QMetaObject::invokeMethod(
-        core,
-        [core] {
-            core->shutdown();
-            QThread::currentThread()->quit();
-        },
-        Qt::QueuedConnection);
+    m_thread->quit();
     // An audio output that hangs while closing must not hang the game's exit;
     // then the engine is left to the end of the process.
     if (m_thread->wait(3000)) {
@@ -467,18 +463,8 @@ SongEngine::~SongEngine()
 
 SongEngine *SongEngine::shared()
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!g_shared && app && !g_quitting) {
-        g_shared = new SongEngine(Options(), app);
-        // The engine is put away as the event loop ends, while a queued call
-        // still reaches its thread. Once the application object is being
-        // destroyed such a call is never run, and Exit would wait out the
-        // three seconds that ~SongEngine allows its thread.
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
-            g_quitting = true;
-            delete g_shared.data();
-        });
-    }
+    if (!g_shared && QCoreApplication::instance())
+        g_shared = new SongEngine(Options(), QCoreApplication::instance());
     return g_shared;
 }
 

@@ -61,7 +61,7 @@ public:
     // Wider than a 16-bit count so a table left open for days keeps counting.
     qint64 gametime = 0;
 
-    CardTable table;
+    CardTable table{CardTable::Totals::Disabled};
 
     GameTimer tmrtime{QStringLiteral("tmrtime"), 1300};
     GameTimer dealer{QStringLiteral("dealer"), 2000};

@@ -5,7 +5,6 @@
 #include "pictures.h"
 
 #include <QAction>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -99,7 +98,7 @@ void OnePlayerWindow::buildControls()
     }
 
     m_tableView = new CardTableView(w, r.table,
-                                    {2040, 4920, {7920, 2160, 495, 375}, {7920, 5160, 495, 375}, false});
+                                    {2040, 4920, {7920, 2160, 495, 375}, {7920, 5160, 495, 375}});
 
     const QFont sans24 = gameFont(QStringLiteral("MS Sans Serif"), 24);
 
@@ -135,9 +134,9 @@ void OnePlayerWindow::buildControls()
     QLabel *speech = ui::label(w, QStringLiteral("lblkovspeech"), QString(), {240, 1560, 5055, 495},
                                defaultFont(), Qt::AlignHCenter | Qt::AlignTop);
     speech->setAccessibleDescription(QStringLiteral("What the dealer says"));
-    // The Standard look writes the dealer's line in the desktop's button-text colour.
-    ui::setForeground(speech, QGuiApplication::palette().color(QPalette::ButtonText));
-    ui::bind(speech, r.lblkovspeech);
+    // Standard and Red & Black write the dealer's line in the desktop's
+    // button-text colour, and it follows the desktop when its scheme changes.
+    ui::bind(speech, r.lblkovspeech, QPalette::ButtonText);
 
     QLineEdit *txttime = ui::textBox(w, QStringLiteral("txttime"), {9960, 5520, 615, 285},
                                      QStringLiteral("Game Time"),
@@ -169,4 +168,6 @@ void OnePlayerWindow::buildControls()
     lblsong->setAccessibleDescription(QStringLiteral("The song chosen"));
     ui::setForeground(lblsong, Qt::black);
     ui::bind(lblsong, r.lblsong);
+
+    ui::tabInReadingOrder(w);
 }

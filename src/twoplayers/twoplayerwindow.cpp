@@ -56,7 +56,7 @@ void TwoPlayerWindow::buildControls()
 
     // P2 plays the top row, P1 the bottom row.
     m_tableView = new CardTableView(c, r.table,
-                                    {1560, 4560, {7920, 2040, 615, 495}, {7920, 5040, 615, 495}, true});
+                                    {1560, 4560, {7920, 2040, 615, 495}, {7920, 5040, 615, 495}});
 
     // The pile is only decoration; the last copy made lies on top.
     const QString deck = QStringLiteral("deckback");
@@ -99,6 +99,8 @@ void TwoPlayerWindow::buildControls()
     connect(cmdHit2, &QPushButton::clicked, &r, &TwoPlayerRules::p2HitClicked);
     connect(cmdStand, &QPushButton::clicked, &r, &TwoPlayerRules::standClicked);
     connect(cmdClear, &QPushButton::clicked, &r, &TwoPlayerRules::clearClicked);
+
+    ui::tabInReadingOrder(c);
 }
 
 void TwoPlayerWindow::keyPressEvent(QKeyEvent *event)

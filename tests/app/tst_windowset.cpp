@@ -70,15 +70,45 @@ private slots:
         QCOMPARE(p.windows.frmsplash()->splashticks, 7);
     }
 
-    void aClickHandsOverAtOnceAndTheSecondTickShowsTheTableAgain()
+    void onlyALeftClickHandsOverAtOnce_data()
     {
+        QTest::addColumn<QString>("target"); // the splash's own face or its label
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<bool>("releasedOnTheSplash");
+        QTest::addColumn<bool>("handsOver");
+
+        QTest::newRow("left click on the label") << "lblsplash" << Qt::LeftButton << true << true;
+        QTest::newRow("left click on the splash") << "frmsplash_client" << Qt::LeftButton << true << true;
+        QTest::newRow("right click on the label") << "lblsplash" << Qt::RightButton << true << false;
+        QTest::newRow("right click on the splash") << "frmsplash_client" << Qt::RightButton << true << false;
+        QTest::newRow("middle click on the splash") << "frmsplash_client" << Qt::MiddleButton << true << false;
+        QTest::newRow("left press released off the splash") << "lblsplash" << Qt::LeftButton << false << false;
+    }
+
+    void onlyALeftClickHandsOverAtOnce()
+    {
+        QFETCH(QString, target);
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(bool, releasedOnTheSplash);
+        QFETCH(bool, handsOver);
+
         Program p;
         p.splashTick();
-        QTest::mouseClick(p.windows.frmsplash()->findChild<QWidget *>(QStringLiteral("lblsplash")),
-                          Qt::LeftButton);
-        QVERIFY(p.twShown());
-        QVERIFY(!p.windows.frmsplash()->isVisible());
-        p.windows.frmtw()->hide();
+        QWidget *on = p.windows.frmsplash()->findChild<QWidget *>(target);
+        QVERIFY(on);
+        const QPoint inside(20, 20);
+        // Beyond the splash's far corner, wherever the target lies on it.
+        const QPoint outside = on->mapFrom(p.windows.frmsplash(), QPoint(p.windows.frmsplash()->width() + 40,
+                                                                        p.windows.frmsplash()->height() + 40));
+        QTest::mousePress(on, button, {}, inside);
+        QVERIFY(!p.windows.exists(QStringLiteral("frmtw"))); // a press alone is no click
+        QTest::mouseRelease(on, button, {}, releasedOnTheSplash ? inside : outside);
+        QCOMPARE(p.windows.exists(QStringLiteral("frmtw")) && p.twShown(), handsOver);
+        QCOMPARE(p.windows.frmsplash()->isVisible(), !handsOver);
+
+        // The timer goes on all the same: its second tick shows the table again.
+        if (p.windows.exists(QStringLiteral("frmtw")))
+            p.windows.frmtw()->hide();
         p.splashTick();
         QVERIFY(p.twShown());
     }
@@ -219,35 +249,150 @@ private slots:
         p.windows.frmcv()->close();
         QVERIFY(!p.windows.frmcv()->isVisible());
         QVERIFY(p.twShown() && p.windows.frmtw()->isEnabled());
-
-        // A game window's close box ends the program like Exit.
-        QSignalSpy exits(&p.windows, &WindowSet::exitRequested);
-        p.windows.frmtw()->close();
-        QCOMPARE(exits.count(), 1);
-        QVERIFY(!p.twShown());
     }
 
-    void exitFromEveryGameWindowEndsAtOnce()
+    void aGameWindowsCloseBox_data()
     {
+        QTest::addColumn<QString>("route"); // commands from the one-player table
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("ends");
+
+        QTest::newRow("one-player table") << "" << "frmtw" << true;
+        QTest::newRow("one-player table behind Game Info") << "mnuinfo" << "frmtw" << false;
+        QTest::newRow("two-player table") << "mnu2playrs" << "frmtw2players" << true;
+        QTest::newRow("two-player table behind Game Info") << "mnu2playrs mnuinfo2" << "frmtw2players" << false;
+        QTest::newRow("first slots") << "mnuslots" << "frmluckyslots" << true;
+    }
+
+    void aGameWindowsCloseBox()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, window);
+        QFETCH(bool, ends);
+
         Program p;
         p.windows.splashClicked();
-        QSignalSpy exits(&p.windows, &WindowSet::exitRequested);
-        // A dealer drawing in the background does not hold the exit up.
-        p.random.cards({5, 6, 2, 3});
-        OnePlayerRules &rules = p.windows.frmtw()->rules();
-        rules.startClicked();
-        rules.hitClicked();
-        QVERIFY(rules.dealer.isActive());
-        const QList<QAction *> exitCommands = {
-            p.windows.frmtw()->mnuexit, p.windows.frmtw2players()->mnuexit,
-            p.windows.frmluckyslots()->mnuexit, p.windows.frmluckyslots2()->mnuexit};
-        for (QAction *exit : exitCommands) {
-            p.windows.frmtw()->show();
-            exit->trigger();
+        for (const QString &command : route.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            QAction *a = p.windows.frmtw()->findChild<QAction *>(command);
+            if (!a)
+                a = p.windows.frmtw2players()->findChild<QAction *>(command);
+            QVERIFY2(a, qPrintable(command));
+            a->trigger();
         }
-        QCOMPARE(exits.count(), 4);
-        QVERIFY(!p.twShown());
+        p.settle();
+        const QList<QWidget *> games = {p.windows.frmtw(), p.windows.frmtw2players(), p.windows.frmluckyslots()};
+        QWidget *game = *std::find_if(games.begin(), games.end(),
+                                      [&](QWidget *w) { return w->objectName() == window; });
+        QVERIFY(game->isVisible());
+
+        // An enabled game window's close box ends the program like Exit. One
+        // disabled behind Game Info ignores it, as it ignores every other
+        // input: Game Info, in front, leads the way back.
+        QSignalSpy exits(&p.windows, &WindowSet::exitRequested);
+        game->close();
+        QCOMPARE(exits.count(), ends ? 1 : 0);
+        QCOMPARE(game->isVisible(), !ends);
+        if (!ends) {
+            QVERIFY(!game->isEnabled());
+            QVERIFY(p.windows.frminfo()->isVisible());
+            p.windows.frminfo()->close();
+            QVERIFY(game->isVisible() && game->isEnabled());
+        }
+    }
+
+    void exitStopsEveryTimerAndEndsAtOnce_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("closeBox"); // otherwise File, Exit
+
+        QTest::newRow("Exit on the one-player table") << "frmtw" << false;
+        QTest::newRow("Exit on the two-player table") << "frmtw2players" << false;
+        QTest::newRow("Exit on the first slots") << "frmluckyslots" << false;
+        QTest::newRow("Exit on the second slots") << "frmluckyslots2" << false;
+        QTest::newRow("close box of the two-player table") << "frmtw2players" << true;
+        QTest::newRow("close box of the second slots") << "frmluckyslots2" << true;
+    }
+
+    void exitStopsEveryTimerAndEndsAtOnce()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, closeBox);
+
+        // Every game of the program busy at once: the dealer drawing while the
+        // player waits for the settlement, both slots spinning, every clock
+        // running, both guards on.
+        Program p;
+        p.windows.splashClicked();
+        OnePlayerRules &tw = p.windows.frmtw()->rules();
+        tw.startClicked();
+        p.random.cards({10, 8, 5, 6});
+        tw.hitClicked();
+        tw.standClicked();
+        p.windows.frmtw()->mnuslots->trigger();
+        p.windows.frmtw()->mnu2playrs->trigger();
+        p.windows.frmtw2players()->rules().startClicked();
+        p.windows.frmtw2players()->mnuls2->trigger();
+        for (SlotsWindow *machine : {p.windows.frmluckyslots(), p.windows.frmluckyslots2()}) {
+            machine->rules().startClicked();
+            machine->rules().spinClicked();
+        }
+        p.settle();
         QVERIFY(p.messages.texts.isEmpty());
+        QVERIFY(tw.dealer.isActive() && tw.tmrcheck.isActive());
+
+        const QList<GameTimer *> gameTimers = {
+            &p.windows.frmsplash()->tmrsplash,
+            &tw.tmrtime, &tw.dealer,
+            &p.windows.frmtw2players()->rules().tmrtime,
+            &p.windows.frmluckyslots()->rules().tmrslots, &p.windows.frmluckyslots()->rules().tmrspeech,
+            &p.windows.frmluckyslots()->rules().tmrtime,
+            &p.windows.frmluckyslots2()->rules().tmrslots, &p.windows.frmluckyslots2()->rules().tmrspeech,
+            &p.windows.frmluckyslots2()->rules().tmrtime,
+        };
+        const QList<ReactiveTimer *> reactions = {&tw.tmrcheck, &tw.tmrdealercheck, p.windows.slotsGuard(),
+                                                  p.windows.twoPlayerGuard()};
+        for (GameTimer *timer : gameTimers)
+            QVERIFY2(timer->isActive(), qPrintable(timer->objectName()));
+        for (ReactiveTimer *timer : reactions)
+            QVERIFY2(timer->isActive(), qPrintable(timer->objectName()));
+
+        // A card for the dealer's next draw: it would make 19 and bring "Dealer Wins".
+        p.random.card(8);
+        QSignalSpy exits(&p.windows, &WindowSet::exitRequested);
+        const QList<QWidget *> windows = {p.windows.frmsplash(), p.windows.frmtw(), p.windows.frmtw2players(),
+                                          p.windows.frmluckyslots(), p.windows.frmluckyslots2()};
+        QWidget *from = nullptr;
+        for (QWidget *w : windows)
+            if (w->objectName() == window)
+                from = w;
+        QVERIFY(from);
+        if (closeBox) {
+            from->show(); // the route above left it hidden behind the slots
+            from->close();
+        } else {
+            from->findChild<QAction *>(QStringLiteral("mnuexit"))->trigger();
+        }
+        QCOMPARE(exits.count(), 1);
+
+        // Ticks that still arrive before the program has wound down do
+        // nothing: no card, no reel, no clock, no message ...
+        const QString clock = tw.txttime.text();
+        for (GameTimer *timer : gameTimers)
+            timer->fire();
+        for (ReactiveTimer *timer : reactions)
+            timer->poke();
+        p.settle();
+        QCOMPARE(p.messages.texts, QStringList());
+        QCOMPARE(p.random.remaining(), 1);
+        QCOMPARE(tw.txttime.text(), clock);
+        QCOMPARE(p.windows.frmsplash()->splashticks, 0);
+        // ... for every timer was stopped.
+        for (GameTimer *timer : gameTimers)
+            QVERIFY2(!timer->isActive(), qPrintable(timer->objectName()));
+        for (ReactiveTimer *timer : reactions)
+            QVERIFY2(!timer->isActive(), qPrintable(timer->objectName()));
+        for (QWidget *w : windows)
+            QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
     }
 
     void helpInTheMiddleOfAHandChangesNothing()

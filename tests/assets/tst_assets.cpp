@@ -1,6 +1,7 @@
 #include "pictures.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QtTest>
 
 #include <algorithm>
@@ -8,9 +9,22 @@
 
 namespace {
 
-QImage load(const QString &name)
+// The pixels of a picture (a finer one's ratio of 2 set aside).
+QImage load(const QString &name, int scale = 1)
 {
-    return QImage(pictures::resourcePath(name)).convertToFormat(QImage::Format_ARGB32);
+    QImage image = QImage(pictures::resourcePath(name, scale)).convertToFormat(QImage::Format_ARGB32);
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
+// A picture laid on white, so see-through pixels compare by what they show.
+QImage onWhite(const QImage &image)
+{
+    QImage out(image.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    p.drawImage(0, 0, image);
+    return out;
 }
 
 bool isWhite(QRgb p) { return qRed(p) == 255 && qGreen(p) == 255 && qBlue(p) == 255; }
@@ -52,6 +66,14 @@ const QStringList kFaces = {"card0", "card1", "card2", "card3", "card4", "card5"
 const QRect kTopLeftCorner(0, 0, 25, 19);
 const QRect kBottomRightCorner(48, 80, 25, 17);
 
+// The game's icon for the desktop's menus, at every size it is installed at.
+const int kDesktopIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+QImage loadDesktopIcon(int size)
+{
+    return QImage(QStringLiteral(KOV_ASSETS_DIR "/icons/kovs21-%1.png").arg(size)).convertToFormat(QImage::Format_ARGB32);
+}
+
 // The column of the sky back's second line, 4 pixels inside its right edge.
 constexpr int kSkyInnerLine = 68;
 
@@ -66,36 +88,52 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QSize>("size");
-        for (const QString &face : kFaces)
-            QTest::newRow(qPrintable(face)) << face << QSize(73, 97);
-        for (const char *back : {"deckback", "deckbackrb", "deckbackmc"})
-            QTest::newRow(back) << QString(back) << QSize(73, 97);
-        for (const char *portrait : {"kov", "kovrb", "kovmc"})
-            QTest::newRow(portrait) << QString(portrait) << QSize(316, 340);
-        QTest::newRow("kovicon") << "kovicon" << QSize(16, 16);
-        QTest::newRow("pizzaicon") << "pizzaicon" << QSize(16, 16);
+        QTest::addColumn<int>("scale");
+        // Each picture at its own size, and drawn at twice the resolution for finer screens.
+        for (int scale : {1, 2}) {
+            const char *at = scale == 1 ? "" : "@2x";
+            for (const QString &face : kFaces)
+                QTest::addRow("%s%s", qPrintable(face), at) << face << QSize(73, 97) << scale;
+            for (const char *back : {"deckback", "deckbackrb", "deckbackmc"})
+                QTest::addRow("%s%s", back, at) << QString(back) << QSize(73, 97) << scale;
+            for (const char *portrait : {"kov", "kovrb", "kovmc"})
+                QTest::addRow("%s%s", portrait, at) << QString(portrait) << QSize(316, 340) << scale;
+            QTest::addRow("kovicon%s", at) << "kovicon" << QSize(16, 16) << scale;
+            QTest::addRow("pizzaicon%s", at) << "pizzaicon" << QSize(16, 16) << scale;
+        }
     }
 
     void everyPictureLoadsAtItsSize()
     {
         QFETCH(QString, name);
         QFETCH(QSize, size);
-        QCOMPARE(QImage(pictures::resourcePath(name)).size(), size);
-        QCOMPARE(pictures::pixmap(name).size(), size);
+        QFETCH(int, scale);
+        QCOMPARE(QImage(pictures::resourcePath(name, scale)).size(), size * scale);
+        if (scale == 1) {
+            QCOMPARE(pictures::pixmap(name).size(), size);
+        } else {
+            // The finer picture covers the same place on the screen.
+            const QPixmap fine = pictures::finePixmap(name);
+            QCOMPARE(fine.size(), size * scale);
+            QCOMPARE(fine.deviceIndependentSize(), QSizeF(size));
+        }
     }
 
     void everyPictureButThePizzaIsOpaque_data()
     {
         QTest::addColumn<QString>("name");
-        for (const QString &name : kFaces + QStringList{"deckback", "deckbackrb", "deckbackmc", "kov", "kovrb",
-                                                        "kovmc", "kovicon"})
-            QTest::newRow(qPrintable(name)) << name;
+        QTest::addColumn<int>("scale");
+        for (int scale : {1, 2})
+            for (const QString &name : kFaces + QStringList{"deckback", "deckbackrb", "deckbackmc", "kov", "kovrb",
+                                                            "kovmc", "kovicon"})
+                QTest::addRow("%s%s", qPrintable(name), scale == 1 ? "" : "@2x") << name << scale;
     }
 
     void everyPictureButThePizzaIsOpaque()
     {
         QFETCH(QString, name);
-        const QImage image = load(name);
+        QFETCH(int, scale);
+        const QImage image = load(name, scale);
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 QVERIFY2(qAlpha(image.pixel(x, y)) == 255, qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
@@ -133,22 +171,96 @@ private slots:
         QCOMPARE(pizza.pixel(1, 1), qRgba(0, 0, 0, 255));
     }
 
+    void skyBackHasAFrameAndASecondLineNearTheRightEdge_data()
+    {
+        QTest::addColumn<int>("scale");
+        QTest::newRow("deckback") << 1;
+        QTest::newRow("deckback@2x") << 2;
+    }
+
     void skyBackHasAFrameAndASecondLineNearTheRightEdge()
     {
-        const QImage sky = load("deckback");
-        for (int x = 0; x < 73; ++x) {
-            QVERIFY2(isBlack(sky.pixel(x, 0)), qPrintable(QString::number(x)));
-            QVERIFY2(isBlack(sky.pixel(x, 96)), qPrintable(QString::number(x)));
+        // At twice the resolution every line is two pixels wide.
+        QFETCH(int, scale);
+        const int s = scale;
+        const QImage sky = load("deckback", s);
+        const int right = 73 * s - 1;
+        const int bottom = 97 * s - 1;
+        for (int i = 0; i < s; ++i) {
+            for (int x = 0; x <= right; ++x) {
+                QVERIFY2(isBlack(sky.pixel(x, i)), qPrintable(QString::number(x)));
+                QVERIFY2(isBlack(sky.pixel(x, bottom - i)), qPrintable(QString::number(x)));
+            }
+            for (int y = 0; y <= bottom; ++y) {
+                QVERIFY2(isBlack(sky.pixel(i, y)), qPrintable(QString::number(y)));
+                QVERIFY2(isBlack(sky.pixel(right - i, y)), qPrintable(QString::number(y)));
+                QVERIFY2(isBlack(sky.pixel(kSkyInnerLine * s + i, y)), qPrintable(QString::number(y)));
+            }
         }
-        for (int y = 0; y < 97; ++y) {
-            QVERIFY2(isBlack(sky.pixel(0, y)), qPrintable(QString::number(y)));
-            QVERIFY2(isBlack(sky.pixel(72, y)), qPrintable(QString::number(y)));
-            QVERIFY2(isBlack(sky.pixel(kSkyInnerLine, y)), qPrintable(QString::number(y)));
-        }
-        // One pixel wide each: sky on both sides of the inner line and inside the frame.
-        for (int y = 1; y < 96; ++y)
-            for (int x : {1, kSkyInnerLine - 1, kSkyInnerLine + 1, 71})
+        // One pixel of the 1x back wide each: sky on both sides of the inner line and inside the frame.
+        for (int y = s; y < bottom - s; ++y)
+            for (int x : {s, kSkyInnerLine * s - 1, kSkyInnerLine * s + s, right - s})
                 QVERIFY(!isBlack(sky.pixel(x, y)));
+    }
+
+    void eachFinePictureIsItsPictureAtTwiceTheResolution_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("within");
+        // Averaged down to 1x, the finer picture is the 1x one but for its finer
+        // detail (measured: faces 1.0 to 2.2 of 255, sky 0.15, ornament 5.9,
+        // portraits 2.9 to 3.2, icon 0.35): the glyphs' and lines' edges, the
+        // lobes of the ornament, the brush and grain of the photograph. The
+        // slice (15.0) is drawn with smooth slanted edges where the 1x one has steps.
+        for (const QString &face : kFaces)
+            QTest::newRow(qPrintable(face)) << face << 3.0;
+        QTest::newRow("deckback") << "deckback" << 1.0;
+        QTest::newRow("deckbackrb") << "deckbackrb" << 8.0;
+        for (const char *portrait : {"kov", "kovrb", "kovmc"})
+            QTest::newRow(portrait) << QString(portrait) << 4.0;
+        QTest::newRow("kovicon") << "kovicon" << 1.0;
+        QTest::newRow("pizzaicon") << "pizzaicon" << 18.0;
+    }
+
+    void eachFinePictureIsItsPictureAtTwiceTheResolution()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, within);
+        const QImage own = onWhite(load(name));
+        const QImage fine = onWhite(load(name, 2));
+        const QImage averaged = fine.scaled(own.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const double difference = meanDifference(averaged, own);
+        QVERIFY2(difference <= within, qPrintable(QString::number(difference)));
+        // Not the 1x picture enlarged (2.1 to 20 of 255 away from that): an
+        // enlargement averages back down to the 1x picture as well, but carries
+        // nothing finer.
+        const QImage enlarged = own.scaled(fine.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const double fromEnlarged = meanDifference(fine, enlarged);
+        QVERIFY2(fromEnlarged > 1.0, qPrintable(QString::number(fromEnlarged)));
+    }
+
+    void multiColouredBackAtTwiceTheResolutionIsTheSameNoise()
+    {
+        // Noise has no pixel to match, so the finer back matches in colour and margins.
+        const QImage own = load("deckbackmc");
+        const QImage fine = load("deckbackmc", 2);
+        auto mean = [](const QImage &image, int channel) {
+            double sum = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb p = image.pixel(x, y);
+                    sum += channel == 0 ? qRed(p) : channel == 1 ? qGreen(p) : qBlue(p);
+                }
+            return sum / (image.width() * image.height());
+        };
+        for (int channel = 0; channel < 3; ++channel)
+            QVERIFY2(std::abs(mean(own, channel) - mean(fine, channel)) < 6.0, qPrintable(QString::number(channel)));
+        for (int x : {0, 1, 2, 3, 4, 5, 140, 141, 142, 143, 144, 145}) {
+            int sum = 0;
+            for (int y = 0; y < fine.height(); ++y)
+                sum += qGray(fine.pixel(x, y));
+            QVERIFY2(sum / fine.height() < 25, qPrintable(QString::number(x)));
+        }
     }
 
     void skyBackIsPaleBlueWithClouds()
@@ -398,6 +510,37 @@ private slots:
     {
         const QImage reduced = load("kov").scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QVERIFY(meanDifference(load("kovicon"), reduced) < 10.0);
+    }
+
+    void desktopIconIsTheWindowIconsFaceAtEverySize_data()
+    {
+        QTest::addColumn<int>("size");
+        for (int size : kDesktopIconSizes)
+            QTest::newRow(qPrintable(QString::number(size))) << size;
+    }
+
+    void desktopIconIsTheWindowIconsFaceAtEverySize()
+    {
+        QFETCH(int, size);
+        const QImage icon = loadDesktopIcon(size);
+        QCOMPARE(icon.size(), QSize(size, size));
+        // Square and opaque, like the window icon: no see-through corners on a menu.
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                QVERIFY2(qAlpha(icon.pixel(x, y)) == 255, qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+        // Reduced to 16 pixels it is the window icon: one face in the menu and on the window.
+        const QImage reduced = icon.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const double fromWindowIcon = meanDifference(reduced, load("kovicon"));
+        QVERIFY2(fromWindowIcon < 5.0, qPrintable(QString::number(fromWindowIcon)));
+        // And it has the detail of its own size: the portrait reduced, not a smaller icon enlarged.
+        const QImage portrait = load("kov").scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const double fromPortrait = meanDifference(icon, portrait);
+        QVERIFY2(fromPortrait < 2.0, qPrintable(QString::number(fromPortrait)));
+    }
+
+    void smallestDesktopIconIsTheWindowIcon()
+    {
+        QCOMPARE(loadDesktopIcon(16), load("kovicon"));
     }
 };
 

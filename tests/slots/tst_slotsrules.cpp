@@ -17,10 +17,13 @@ const QString kSmiles = QStringLiteral("OH! *smiles*");
 struct Game
 {
     explicit Game(ScriptedRandom &random, RecordedMessages &messages)
-        : rules(random, messages, [this] { ++beeps; })
+        : rules(random, messages, [this] { ++beeps; }), m_messages(messages)
     {
         QObject::connect(&rules.cash, &ControlState::changed, [this] { cashWrites << rules.cash.text(); });
+        // The reels come due under every message, as when the player is slow to press OK.
+        messages.ticksWhileOpen << &rules.tmrslots;
     }
+    ~Game() { m_messages.ticksWhileOpen.removeAll(&rules.tmrslots); }
 
     // Lines up the three reels and plays one whole spin.
     void spin(ScriptedRandom &random, int a, int b, int c)
@@ -34,6 +37,9 @@ struct Game
     int beeps = 0;
     QStringList cashWrites;
     SlotsRules rules;
+
+private:
+    RecordedMessages &m_messages;
 };
 
 } // namespace

@@ -76,6 +76,7 @@ private slots:
     void screenShowsTheOldMoneyWhileCongratulationsIsOpen();
     void spinUnderWayCompletesWhileTheWindowIsHidden();
     void typedGameTimeIsOverwrittenByTheNextTick();
+    void restartThroughItsButtonRefillsThePurseAndNothingElse();
     void screenReaderHearsTheValuesAndThePicture();
 
 private:
@@ -148,20 +149,30 @@ void SlotsWindowTest::controlsWearTheirFontsAndColours_data()
     QTest::addColumn<QString>("family");
     QTest::addColumn<double>("points");
     QTest::addColumn<bool>("bold");
-    // An invalid colour: the label lets the window's red show through.
+    // A label's background, a button's face. An invalid colour: the label lets
+    // the window's red show through.
     QTest::addColumn<QColor>("background");
+    // The text colour; an invalid colour: the system's own.
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<bool>("border");
 
     const QString sans = QStringLiteral("MS Sans Serif");
     const QColor yellow(255, 255, 0);
-    QTest::newRow("title") << "title" << QStringLiteral("Arial") << 20.25 << true << QColor();
+    QTest::newRow("title") << "title" << QStringLiteral("Arial") << 20.25 << true << QColor() << QColor(64, 64, 64)
+                           << false;
     for (const char *reel : {"slot1", "slot2", "slot3"})
-        QTest::newRow(reel) << reel << QStringLiteral("Times New Roman") << 24.0 << true << yellow;
-    QTest::newRow("dollarsign") << "dollarsign" << sans << 24.0 << false << QColor();
-    QTest::newRow("cash") << "cash" << sans << 24.0 << false << QColor();
-    QTest::newRow("lbltime") << "lbltime" << sans << 12.0 << true << QColor();
-    QTest::newRow("prizelist") << "prizelist" << sans << 13.5 << false << QColor();
-    QTest::newRow("lblme") << "lblme" << sans << 8.25 << true << QColor();
-    QTest::newRow("speech") << "speech" << sans << 8.25 << true << QColor();
+        QTest::newRow(reel) << reel << QStringLiteral("Times New Roman") << 24.0 << true << yellow
+                            << QColor(Qt::black) << true;
+    QTest::newRow("dollarsign") << "dollarsign" << sans << 24.0 << false << QColor() << QColor() << false;
+    QTest::newRow("cash") << "cash" << sans << 24.0 << false << QColor() << QColor() << false;
+    QTest::newRow("lbltime") << "lbltime" << sans << 12.0 << true << QColor() << QColor() << false;
+    QTest::newRow("prizelist") << "prizelist" << sans << 13.5 << false << QColor() << QColor() << false;
+    QTest::newRow("lblme") << "lblme" << sans << 8.25 << true << QColor() << QColor() << false;
+    QTest::newRow("speech") << "speech" << sans << 8.25 << true << QColor() << QColor() << false;
+    QTest::newRow("cmdstart") << "cmdstart" << sans << 8.25 << false << QColor(0, 0, 255) << QColor() << false;
+    QTest::newRow("cmdspin") << "cmdspin" << sans << 8.25 << false << yellow << QColor() << false;
+    QTest::newRow("cmdRestart") << "cmdRestart" << sans << 8.25 << false << QColor(0, 192, 0) << QColor()
+                                << false;
 }
 
 void SlotsWindowTest::controlsWearTheirFontsAndColours()
@@ -171,17 +182,59 @@ void SlotsWindowTest::controlsWearTheirFontsAndColours()
     QFETCH(double, points);
     QFETCH(bool, bold);
     QFETCH(QColor, background);
+    QFETCH(QColor, text);
+    QFETCH(bool, border);
 
-    auto window = make(Kind::First);
-    auto *label = window->findChild<QLabel *>(name);
-    QVERIFY(label);
-    QCOMPARE(label->font().family(), family);
-    QCOMPARE(label->font().pointSizeF(), points);
-    QCOMPARE(label->font().bold(), bold);
-    QVERIFY(label->wordWrap());
-    QCOMPARE(label->autoFillBackground(), background.isValid());
-    if (background.isValid())
-        QCOMPARE(label->palette().color(QPalette::Window), background);
+    for (Kind kind : {Kind::First, Kind::Second}) {
+        auto window = make(kind);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // Reels showing a digit, so their ink shows.
+        for (ControlState *reel : {&window->rules().slot1, &window->rules().slot2, &window->rules().slot3})
+            reel->setText(QStringLiteral("8"));
+        auto *w = window->findChild<QWidget *>(name);
+        QVERIFY(w);
+        QCOMPARE(w->font().family(), family);
+        QCOMPARE(w->font().pointSizeF(), points);
+        QCOMPARE(w->font().bold(), bold);
+        const QImage look = w->grab().toImage();
+        const int middle = look.height() / 2;
+
+        if (auto *button = qobject_cast<QPushButton *>(w)) {
+            // The face is painted flat in its exact colour, inside a two-pixel edge.
+            QCOMPARE(button->palette().color(QPalette::Button), background);
+            QCOMPARE(look.pixelColor(3, middle), background);
+            QCOMPARE(look.pixelColor(look.width() - 4, middle), background);
+            continue;
+        }
+        auto *label = qobject_cast<QLabel *>(w);
+        QVERIFY(label);
+        QVERIFY(label->wordWrap());
+        QCOMPARE(label->autoFillBackground(), background.isValid());
+        if (background.isValid()) {
+            QCOMPARE(label->palette().color(QPalette::Window), background);
+            QCOMPARE(look.pixelColor(3, 3), background);
+        }
+        if (text.isValid()) {
+            QCOMPARE(label->palette().color(QPalette::WindowText), text);
+            // Within the border: the glyphs' own ink.
+            bool inked = false;
+            for (int y = 2; y < look.height() - 2 && !inked; ++y)
+                for (int x = 2; x < look.width() - 2 && !inked; ++x)
+                    inked = look.pixelColor(x, y) == text;
+            QVERIFY2(inked, "no pixel of the text colour");
+        }
+        // A single-line border, in the text colour, around the reel.
+        QCOMPARE(label->frameShape() == QFrame::Box && label->frameShadow() == QFrame::Plain
+                     && label->lineWidth() == 1,
+                 border);
+        if (border) {
+            for (const QPoint edge : {QPoint(0, middle), QPoint(look.width() - 1, middle),
+                                      QPoint(look.width() / 2, 0), QPoint(look.width() / 2, look.height() - 1)})
+                QCOMPARE(look.pixelColor(edge), QColor(Qt::black));
+            QCOMPARE(look.pixelColor(1, middle), background);
+        }
+    }
 }
 
 void SlotsWindowTest::framesDifferByKind_data()
@@ -366,6 +419,49 @@ void SlotsWindowTest::typedGameTimeIsOverwrittenByTheNextTick()
     QCOMPARE(txttime->text(), QStringLiteral(" 199"));
     window->rules().tmrtime.fire();
     QCOMPARE(txttime->text(), QStringLiteral(" 2"));
+}
+
+void SlotsWindowTest::restartThroughItsButtonRefillsThePurseAndNothingElse()
+{
+    auto window = make(Kind::First);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    SlotsRules &r = window->rules();
+    auto *cmdspin = window->findChild<QPushButton *>(QStringLiteral("cmdspin"));
+    auto *cmdRestart = window->findChild<QPushButton *>(QStringLiteral("cmdRestart"));
+    auto *cash = window->findChild<QLabel *>(QStringLiteral("cash"));
+    const auto spin = [&](int a, int b, int c) {
+        random.digits({a, b, c});
+        QTest::mouseClick(cmdspin, Qt::LeftButton);
+        for (int i = 0; i < 3; ++i)
+            r.tmrslots.fire();
+    };
+
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("cmdstart")), Qt::LeftButton);
+    for (int i = 0; i < 20; ++i)
+        spin(1, 2, 3);
+    QCOMPARE(messages.take(), QStringList{"Outta luck!"});
+    QVERIFY(!cmdspin->isEnabled());
+    QVERIFY(cmdRestart->isEnabled());
+    QTest::mouseClick(cmdRestart, Qt::LeftButton);
+    QCOMPARE(cash->text(), QStringLiteral("1"));
+    QVERIFY(cmdspin->isEnabled());
+    QVERIFY(cmdRestart->isEnabled());
+
+    // After a win the supervisor is silent until the next Spin; Restart
+    // refills the purse and leaves him so, and the reels as they stand.
+    spin(4, 4, 7);
+    QCOMPARE(messages.take(), QStringList{"Congratulations!"});
+    QCOMPARE(cash->text(), QStringLiteral("10.95"));
+    QVERIFY(!r.tmrspeech.isActive());
+    QTest::mouseClick(cmdRestart, Qt::LeftButton);
+    QCOMPARE(cash->text(), QStringLiteral("1"));
+    QVERIFY(!r.tmrspeech.isActive());
+    QCOMPARE(r.speech.text(), QStringLiteral("You can buy me a pizza with that!"));
+    QCOMPARE(r.spinstep, 3);
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("slot3"))->text(), QStringLiteral("7"));
+    QVERIFY(cmdspin->isEnabled());
+    QVERIFY(messages.take().isEmpty());
 }
 
 void SlotsWindowTest::screenReaderHearsTheValuesAndThePicture()

@@ -18,9 +18,17 @@
 #include <random>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -294,6 +302,59 @@ private:
     int m_saved = -1;
 };
 
+// A sound server on a local socket that takes every connection and says
+// nothing until its time is up, then hangs up: to the synth's sound output it
+// is a sound system that is slow to open.
+class SilentSoundServer
+{
+public:
+    SilentSoundServer(const QString &path, std::chrono::milliseconds holdFor)
+    {
+        m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(), std::min(size_t(name.size()), sizeof address.sun_path - 1));
+        m_listening = m_listener >= 0 && bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+                      && listen(m_listener, 8) == 0;
+        m_thread = std::thread([this, holdFor] { hold(holdFor); });
+    }
+
+    ~SilentSoundServer() { m_thread.join(); }
+
+    bool listening() const { return m_listening; }
+    int connections() const { return m_connections.load(); }
+
+private:
+    void hold(std::chrono::milliseconds holdFor)
+    {
+        using clock = std::chrono::steady_clock;
+        const auto until = clock::now() + holdFor;
+        std::vector<int> held;
+        while (m_listening && clock::now() < until) {
+            pollfd ready{m_listener, POLLIN, 0};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now());
+            if (poll(&ready, 1, int(std::max<qint64>(left.count(), 0))) <= 0)
+                continue;
+            const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection >= 0) {
+                held.push_back(connection);
+                ++m_connections;
+            }
+        }
+        // Hanging up, the listener too: whoever still waits is let go.
+        for (int connection : held)
+            close(connection);
+        if (m_listener >= 0)
+            close(m_listener);
+    }
+
+    int m_listener = -1;
+    bool m_listening = false;
+    std::atomic<int> m_connections{0};
+    std::thread m_thread;
+};
+
 FetchLimits quickLimits()
 {
     FetchLimits limits;
@@ -350,6 +411,7 @@ private slots:
 
     void beepIsShortAndOutlivesAStoppedSong();
     void noSoundDeviceIsSilentAndQuiet();
+    void songStartNeverHoldsUpTheGamesThread();
     void quickPlayStopCyclesStayClean();
     void cyclesAgainstARenderingOutputStayClean();
 
@@ -990,6 +1052,56 @@ void SongsTest::noSoundDeviceIsSilentAndQuiet()
         engine.sync();
     }
     QCOMPARE(errors.text(), QByteArray());
+}
+
+void SongsTest::songStartNeverHoldsUpTheGamesThread()
+{
+    // The first song loads the synth and its soundfont and opens the sound
+    // output, which can take long: here the sound system keeps the engine
+    // waiting for a second and a half. The game's own thread goes on all the
+    // while: its clock ticks, a stop and a new play are answered at once.
+    QTemporaryDir dir;
+    const QString socketPath = dir.filePath(QStringLiteral("native"));
+    SilentSoundServer sound(socketPath, 1500ms);
+    QVERIFY(sound.listening());
+    SongEngine::Options options;
+    options.drivers = {QStringLiteral("pulseaudio")};
+    options.outputSettings = {{"audio.pulseaudio.server", "unix:" + QFile::encodeName(socketPath)}};
+    SongEngine engine(options);
+    auto made = player("/organ.mid", engine);
+    QSignalSpy finished(made.get(), &SongPlayer::finished);
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longestPause = 0;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(1);
+    connect(&ticks, &QTimer::timeout, this, [&] {
+        const qint64 now = clock.elapsed();
+        longestPause = std::max(longestPause, now - last);
+        last = now;
+    });
+    ticks.start();
+
+    made->play();
+    // The song is in the engine's hands, and the engine waits on the sound system.
+    QTRY_VERIFY_WITH_TIMEOUT(sound.connections() > 0, 3000);
+    QTest::qWait(200);
+    QElapsedTimer call;
+    call.start();
+    made->stop();
+    QVERIFY(!made->isPlaying());
+    QVERIFY(startPlaying(*made));
+    QVERIFY2(call.elapsed() < 500, qPrintable(QString::number(call.elapsed())));
+    QVERIFY2(clock.elapsed() < 1500, "the sound system let go too early for the test to mean anything");
+
+    // Let go, the engine finds no sound there and ends the song quietly.
+    QVERIFY(finished.wait(10000));
+    QVERIFY(clock.elapsed() >= 1400);
+    ticks.stop();
+    QVERIFY2(longestPause < 300, qPrintable(QStringLiteral("the game's thread stood still for %1 ms").arg(longestPause)));
 }
 
 void SongsTest::quickPlayStopCyclesStayClean()

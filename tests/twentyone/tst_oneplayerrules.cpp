@@ -18,8 +18,20 @@ class OnePlayerRulesTest : public QObject
         RecordingJukebox jukebox;
         OnePlayerRules rules{random, messages, jukebox};
 
+        // Each message as the player sees it: "text | cash | buttons" at the
+        // moment it is open.
+        QStringList seen;
+        // The buttons after each step of play().
+        QStringList trace;
+
         Table()
         {
+            // The dealer's draws and the clock come due under every message, as
+            // they do when the player is slow to press OK.
+            messages.ticksWhileOpen = {&rules.dealer, &rules.tmrtime};
+            messages.whileOpen = [this](const QString &text) {
+                seen << QStringLiteral("%1 | %2 | %3").arg(text, rules.cash.text(), buttons());
+            };
             rules.load();
             rules.startClicked();
         }
@@ -42,8 +54,10 @@ class OnePlayerRulesTest : public QObject
         }
         void play(const QString &steps)
         {
-            for (QChar s : steps)
+            for (QChar s : steps) {
                 act(s);
+                trace << buttons();
+            }
         }
         QString buttons() const
         {
@@ -85,6 +99,9 @@ private slots:
     void firstHit_data()
     {
         QTest::addColumn<QList<int>>("cards"); // player's two, then the dealer's two
+        // Each message with the cash and the buttons on screen while it is open:
+        // the money moves only after OK, the player's 21 or bust takes Hit and
+        // Stand away before its message, the dealer's opening only after.
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QString>("cash");
         QTest::addColumn<QString>("buttons");
@@ -92,20 +109,21 @@ private slots:
         QTest::addColumn<bool>("settlementArmed");
 
         QTest::newRow("ten and ace") << QList<int>{10, 11, 5, 6}
-            << QStringList{"You hit 21! Congratulations!"} << "1100" << "--C" << true << false;
+            << QStringList{"You hit 21! Congratulations! | 1000 | ---"} << "1100" << "--C" << true << false;
         QTest::newRow("ace and ten") << QList<int>{11, 10, 10, 7}
-            << QStringList{"You hit 21! Congratulations!"} << "1100" << "--C" << false << true;
+            << QStringList{"You hit 21! Congratulations! | 1000 | ---"} << "1100" << "--C" << false << true;
         QTest::newRow("two aces bust without a bang") << QList<int>{11, 11, 3, 4}
-            << QStringList{"You bust"} << "950" << "--C" << true << false;
+            << QStringList{"You bust | 1000 | ---"} << "950" << "--C" << true << false;
         QTest::newRow("both twenty-one") << QList<int>{10, 11, 11, 10}
-            << QStringList{"You hit 21! Congratulations!", "Dealer wins!"} << "1050" << "--C"
-            << false << false;
+            << QStringList{"You hit 21! Congratulations! | 1000 | ---", "Dealer wins! | 1100 | --C"} << "1050"
+            << "--C" << false << false;
         QTest::newRow("both two aces") << QList<int>{11, 11, 11, 11}
-            << QStringList{"You bust", "Dealer busts!"} << "1050" << "--C" << false << false;
+            << QStringList{"You bust | 1000 | ---", "Dealer busts! | 950 | --C"} << "1050" << "--C" << false
+            << false;
         QTest::newRow("dealer twenty-one") << QList<int>{5, 6, 10, 11}
-            << QStringList{"Dealer wins!"} << "950" << "--C" << false << false;
+            << QStringList{"Dealer wins! | 1000 | HS-"} << "950" << "--C" << false << false;
         QTest::newRow("dealer two aces") << QList<int>{5, 6, 11, 11}
-            << QStringList{"Dealer busts!"} << "1100" << "--C" << false << false;
+            << QStringList{"Dealer busts! | 1000 | HS-"} << "1100" << "--C" << false << false;
         QTest::newRow("dealer stands on 17") << QList<int>{5, 6, 10, 7}
             << QStringList{} << "1000" << "HS-" << false << true;
         QTest::newRow("dealer stands on 20") << QList<int>{5, 6, 10, 10}
@@ -130,7 +148,7 @@ private slots:
             t.random.card(c);
         t.act('H');
 
-        QCOMPARE(t.messages.texts, messages);
+        QCOMPARE(t.seen, messages);
         QCOMPARE(t.rules.cash.text(), cash);
         QCOMPARE(t.buttons(), buttons);
         QCOMPARE(t.rules.dealer.isActive(), dealerDrawing);
@@ -187,14 +205,15 @@ private slots:
         QTest::addColumn<QString>("cash");
         QTest::addColumn<QString>("buttons");
 
+        // Each message with the cash and the buttons on screen while it is open.
         QTest::newRow("second hit to 21") << QList<int>{5, 6, 10, 6, 10} << 2
-            << QStringList{"You hit 21! Congratulations!"} << "1100" << "--C";
+            << QStringList{"You hit 21! Congratulations! | 1000 | ---"} << "1100" << "--C";
         QTest::newRow("second hit busts") << QList<int>{10, 6, 10, 6, 10} << 2
-            << QStringList{"You bust!"} << "950" << "--C";
+            << QStringList{"You bust! | 1000 | ---"} << "950" << "--C";
         QTest::newRow("third hit to 21") << QList<int>{5, 5, 10, 6, 5, 6} << 3
-            << QStringList{"You hit 21! Congratulations!"} << "1100" << "--C";
+            << QStringList{"You hit 21! Congratulations! | 1000 | ---"} << "1100" << "--C";
         QTest::newRow("third hit busts") << QList<int>{5, 5, 10, 6, 5, 9} << 3
-            << QStringList{"You bust!"} << "950" << "--C";
+            << QStringList{"You bust! | 1000 | ---"} << "950" << "--C";
         QTest::newRow("three hits below 21") << QList<int>{2, 3, 10, 6, 4, 5} << 3
             << QStringList{} << "1000" << "HS-";
         QTest::newRow("zero takes a slot and adds nothing") << QList<int>{0, 0, 10, 6, 0, 0} << 3
@@ -213,7 +232,7 @@ private slots:
             t.random.card(c);
         for (int i = 0; i < hits; ++i)
             t.act('H');
-        QCOMPARE(t.messages.texts, messages);
+        QCOMPARE(t.seen, messages);
         QCOMPARE(t.rules.cash.text(), cash);
         QCOMPARE(t.buttons(), buttons);
         int total = 0;
@@ -261,22 +280,24 @@ private slots:
     {
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QList<int>>("cards"); // in the order the steps draw them
+        // Each message with the cash and the buttons on screen while it is open:
+        // Hit and Stand go before the fifth card's message, the money after it.
         QTest::addColumn<QStringList>("atFifthCard");
         QTest::addColumn<QString>("cashAtFifthCard");
 
         // Dealer opening 2 + 3, drawing on; the player's fifth card after one dealer tick.
         QTest::newRow("to 21: paid at once") << "HTHHH" << QList<int>{2, 3, 2, 3, 4, 4, 5, 7}
-            << QStringList{"You win! Congratulations!"} << "1100";
+            << QStringList{"You win! Congratulations! | 1000 | ---"} << "1100";
         QTest::newRow("to 20 while the dealer still draws: no message") << "HTHHH"
             << QList<int>{2, 3, 2, 3, 4, 4, 5, 6} << QStringList{} << "1000";
         QTest::newRow("over 21") << "HTHHH" << QList<int>{5, 5, 2, 3, 4, 4, 5, 6}
-            << QStringList{"You bust!"} << "950";
+            << QStringList{"You bust! | 1000 | ---"} << "950";
         // The dealer's fifth card is out (dealerdraws 3) at 2+3+4+4+2 = 15, still drawing.
         QTest::newRow("to 19 over the dealer's five cards") << "HTTTHHH"
-            << QList<int>{2, 3, 2, 3, 4, 4, 2, 4, 5, 5} << QStringList{"You win! Congratulations!"}
+            << QList<int>{2, 3, 2, 3, 4, 4, 2, 4, 5, 5} << QStringList{"You win! Congratulations! | 1000 | ---"}
             << "1100";
         QTest::newRow("below the dealer's five cards") << "HTTTHHH"
-            << QList<int>{2, 3, 2, 3, 4, 4, 2, 3, 3, 3} << QStringList{"Dealer Wins!"} << "950";
+            << QList<int>{2, 3, 2, 3, 4, 4, 2, 3, 3, 3} << QStringList{"Dealer Wins! | 1000 | ---"} << "950";
     }
 
     void fifthCard()
@@ -290,7 +311,7 @@ private slots:
         for (int c : cards)
             t.random.card(c);
         t.play(steps);
-        QCOMPARE(t.messages.texts, atFifthCard);
+        QCOMPARE(t.seen, atFifthCard);
         QCOMPARE(t.rules.cash.text(), cashAtFifthCard);
         QVERIFY(!t.rules.cmdHit.enabled() && !t.rules.cmdStand.enabled());
         QCOMPARE(t.rules.cmdClear.enabled(), !atFifthCard.isEmpty());
@@ -301,51 +322,71 @@ private slots:
 
     void wholeHands_data()
     {
+        // H Hit, S Stand, T a tick of the dealer's timer, C Clear Cards (which
+        // draws the dealer's remark from the next number lined up).
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QList<int>>("cards");
+        // Each message with the cash and the buttons on screen while it is open.
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QString>("cash");
+        // Hit, Stand and Clear Cards after each step.
+        QTest::addColumn<QString>("buttons");
 
         QTest::newRow("stand at 18, dealer stands at 19") << "HST" << QList<int>{10, 8, 10, 6, 3}
-            << QStringList{"Dealer Wins"} << "950";
+            << QStringList{"Dealer Wins | 1000 | ---"} << "950" << "HS- --- --C";
         QTest::newRow("stand at 18, dealer draws to 21: wins twice, charged once") << "HST"
-            << QList<int>{10, 8, 10, 6, 5} << QStringList{"Dealer Wins!", "Dealer Wins"} << "950";
+            << QList<int>{10, 8, 10, 6, 5} << QStringList{"Dealer Wins! | 1000 | ---", "Dealer Wins | 1000 | --C"}
+            << "950" << "HS- --- --C";
         QTest::newRow("stand at 18, dealer busts: nobody is paid") << "HST"
-            << QList<int>{10, 8, 10, 6, 10} << QStringList{"Dealer busts!"} << "1000";
+            << QList<int>{10, 8, 10, 6, 10} << QStringList{"Dealer busts! | 1000 | ---"} << "1000" << "HS- --- --C";
         QTest::newRow("stand at 18, dealer out of cards at 15") << "HSTTTT"
-            << QList<int>{10, 8, 2, 3, 4, 3, 3} << QStringList{"You Win!"} << "1100";
+            << QList<int>{10, 8, 2, 3, 4, 3, 3} << QStringList{"You Win! | 1000 | ---"} << "1100"
+            << "HS- --- --- --- --- --C";
         QTest::newRow("tie after stand") << "HST" << QList<int>{10, 8, 10, 6, 2}
-            << QStringList{"Tie!"} << "1000";
+            << QStringList{"Tie! | 1000 | ---"} << "1000" << "HS- --- --C";
         QTest::newRow("dealer stands on 17, player hits to 17: tie at once") << "HHS"
-            << QList<int>{10, 5, 10, 7, 2} << QStringList{"Tie!"} << "1000";
+            << QList<int>{10, 5, 10, 7, 2} << QStringList{"Tie! | 1000 | ---"} << "1000" << "HS- HS- --C";
         QTest::newRow("stand on an opening of 17 beats it") << "HS" << QList<int>{10, 8, 10, 7}
-            << QStringList{"You Win!"} << "1100";
+            << QStringList{"You Win! | 1000 | ---"} << "1100" << "HS- --C";
         QTest::newRow("fifth card 21, dealer ends at 19: paid twice") << "HHHHTT"
-            << QList<int>{2, 3, 2, 3, 4, 5, 7, 10, 4} << QStringList{"You win! Congratulations!", "You Win!"}
-            << "1200";
+            << QList<int>{2, 3, 2, 3, 4, 5, 7, 10, 4}
+            << QStringList{"You win! Congratulations! | 1000 | ---", "You Win! | 1100 | --C"} << "1200"
+            << "HS- HS- HS- --C --C --C";
         QTest::newRow("fifth card 21, dealer draws to 21: tie after its win") << "HHHHT"
             << QList<int>{2, 3, 10, 6, 4, 5, 7, 5}
-            << QStringList{"You win! Congratulations!", "Dealer Wins!", "Tie!"} << "1100";
+            << QStringList{"You win! Congratulations! | 1000 | ---", "Dealer Wins! | 1100 | --C",
+                           "Tie! | 1100 | --C"}
+            << "1100" << "HS- HS- HS- --C --C";
         QTest::newRow("fifth card 21, dealer busts") << "HHHHT" << QList<int>{2, 3, 10, 6, 4, 5, 7, 10}
-            << QStringList{"You win! Congratulations!", "Dealer busts!"} << "1100";
+            << QStringList{"You win! Congratulations! | 1000 | ---", "Dealer busts! | 1100 | --C"} << "1100"
+            << "HS- HS- HS- --C --C";
         QTest::newRow("fifth card 19 over the dealer's five cards") << "HTTTHHHT"
             << QList<int>{2, 3, 2, 3, 4, 4, 2, 4, 5, 5}
-            << QStringList{"You win! Congratulations!", "You Win!"} << "1200";
+            << QStringList{"You win! Congratulations! | 1000 | ---", "You Win! | 1100 | --C"} << "1200"
+            << "HS- HS- HS- HS- HS- HS- --C --C";
         QTest::newRow("fifth card under the dealer's five cards: charged twice") << "HTTTHHHT"
             << QList<int>{2, 3, 2, 3, 4, 4, 2, 3, 3, 3}
-            << QStringList{"Dealer Wins!", "Dealer Wins"} << "900";
+            << QStringList{"Dealer Wins! | 1000 | ---", "Dealer Wins | 950 | --C"} << "900"
+            << "HS- HS- HS- HS- HS- HS- --C --C";
         QTest::newRow("fifth card to 20 while the dealer draws; dealer stands at 18") << "HTHHHT"
-            << QList<int>{2, 3, 2, 3, 4, 4, 5, 6, 9} << QStringList{"You Win!"} << "1100";
+            << QList<int>{2, 3, 2, 3, 4, 4, 5, 6, 9} << QStringList{"You Win! | 1000 | ---"} << "1100"
+            << "HS- HS- HS- HS- --- --C";
+        // The dealer's 21 or bust on its timer ends the player's turn after its message.
         QTest::newRow("dealer 21 on its timer while the player can hit") << "HT"
-            << QList<int>{5, 6, 10, 6, 5} << QStringList{"Dealer Wins!"} << "1000";
+            << QList<int>{5, 6, 10, 6, 5} << QStringList{"Dealer Wins! | 1000 | HS-"} << "1000" << "HS- --C";
         QTest::newRow("dealer busts on its timer while the player can hit") << "HT"
-            << QList<int>{5, 6, 10, 6, 9} << QStringList{"Dealer busts!"} << "1000";
+            << QList<int>{5, 6, 10, 6, 9} << QStringList{"Dealer busts! | 1000 | HS-"} << "1000" << "HS- --C";
         QTest::newRow("player 21 first, dealer draws on and busts") << "HT"
             << QList<int>{10, 11, 10, 6, 9}
-            << QStringList{"You hit 21! Congratulations!", "Dealer busts!"} << "1100";
+            << QStringList{"You hit 21! Congratulations! | 1000 | ---", "Dealer busts! | 1100 | --C"} << "1100"
+            << "--C --C";
         QTest::newRow("fifth-card bust stops the dealer: nothing more") << "HHHHTT"
             << QList<int>{5, 5, 2, 3, 4, 4, 9}
-            << QStringList{"You bust!"} << "950";
+            << QStringList{"You bust! | 1000 | ---"} << "950" << "HS- HS- HS- --C --C --C";
+        // Only a Hit takes Clear Cards away again.
+        QTest::newRow("the next hand's first Hit takes Clear Cards away") << "HCH"
+            << QList<int>{10, 11, 2, 3, 0, 2, 3, 10, 6}
+            << QStringList{"You hit 21! Congratulations! | 1000 | ---"} << "1100" << "--C H-C HS-";
     }
 
     void wholeHands()
@@ -354,16 +395,16 @@ private slots:
         QFETCH(QList<int>, cards);
         QFETCH(QStringList, messages);
         QFETCH(QString, cash);
+        QFETCH(QString, buttons);
 
         Table t;
         for (int c : cards)
             t.random.card(c);
         t.play(steps);
-        QCOMPARE(t.messages.texts, messages);
+        QCOMPARE(t.seen, messages);
         QCOMPARE(t.rules.cash.text(), cash);
+        QCOMPARE(t.trace.join(QLatin1Char(' ')), buttons);
         QCOMPARE(t.random.remaining(), 0);
-        if (!messages.isEmpty())
-            QVERIFY(t.rules.cmdClear.enabled());
     }
 
     void theDealersTimeline()
@@ -483,6 +524,41 @@ private slots:
         t.settle();
         QCOMPARE(t.messages.texts, QStringList{"Dealer Wins!"});
         QCOMPARE(t.rules.cash.text(), QStringLiteral("1000"));
+    }
+
+    void aLongHandLeavesNothingForTheNextOne()
+    {
+        Table t;
+        // Five cards each: the dealer stands on its fifth card (18, its draw
+        // count left at 3), the player fills the hand to 18 as well: a tie.
+        t.random.cards({2, 3, 2, 3, 4, 4, 5, 4, 4, 5}).remark(0);
+        t.play("HTTTHHHC");
+        QCOMPARE(t.messages.take(), QStringList{"Tie!"});
+
+        // The next hand shows its own four cards and nothing of the last one.
+        t.random.cards({10, 8, 10, 6});
+        t.play("H");
+        const auto onShow = [&] {
+            QStringList names;
+            for (CardTable::Row row : {CardTable::Top, CardTable::Bottom})
+                for (int slot = 0; slot < CardTable::kSlots; ++slot)
+                    for (int v : t.rules.table.shown(row, slot))
+                        names << CardTable::pictureName(row, slot, v);
+            return names;
+        };
+        QCOMPARE(onShow(), QStringList({"dealer10a", "dealer6b", "crd10", "crd8b"}));
+        for (qint16 card : {t.rules.usercard3, t.rules.usercard4, t.rules.usercard5, t.rules.dealercard3,
+                            t.rules.dealercard4, t.rules.dealercard5})
+            QCOMPARE(card, qint16(0));
+
+        // The dealer counts its draws afresh: its first tick draws the third card.
+        t.random.card(3);
+        t.play("T");
+        QCOMPARE(t.rules.dealertotal, qint16(19));
+        QCOMPARE(onShow(), QStringList({"dealer10a", "dealer6b", "dealer3c", "crd10", "crd8b"}));
+        t.play("S");
+        QCOMPARE(t.messages.take(), QStringList{"Dealer Wins"});
+        QCOMPARE(t.random.remaining(), 0);
     }
 
     void clearCardsTwiceGivesTwoRemarks()

@@ -1,6 +1,7 @@
 #include "cardtableview.h"
 #include "fonts.h"
 #include "oneplayerwindow.h"
+#include "pictures.h"
 #include "recordedmessages.h"
 #include "recordingjukebox.h"
 #include "scriptedrandom.h"
@@ -25,6 +26,8 @@ class OnePlayerWindowTest : public QObject
         RecordedMessages messages;
         RecordingJukebox jukebox;
         OnePlayerWindow window{random, messages, jukebox};
+
+        Window() { messages.ticksWhileOpen = {&window.rules().dealer}; }
 
         template<typename T = QWidget>
         T *find(const QString &name)
@@ -129,6 +132,27 @@ private slots:
         QCOMPARE(w.find("crd10c")->accessibleName(), QStringLiteral("Ten"));
     }
 
+    void atOneTimesThePicturesAreTheOneTimesArt()
+    {
+        // On an ordinary screen the table shows the pictures themselves, the
+        // portrait smoothly shrunk to its box; the finer art is for finer screens.
+        Window w;
+        w.window.rules().table.scan(CardTable::Bottom, {7, 0, 0, 0, 0});
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QCOMPARE(w.window.devicePixelRatioF(), 1.0);
+        auto shown = [&](const QString &name) {
+            QLabel *p = w.find<QLabel>(name);
+            return p->grab(p->contentsRect()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        auto art = [](const QString &asset) {
+            return QImage(pictures::resourcePath(asset)).convertToFormat(QImage::Format_RGB32);
+        };
+        QCOMPARE(shown("deck"), art("deckback"));
+        QCOMPARE(shown("crd7"), art("card7"));
+        QCOMPARE(shown("kov"), art("kov").scaled(60, 63, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+
     void aHandThroughTheRealButtons()
     {
         Window w;
@@ -175,6 +199,106 @@ private slots:
         QVERIFY(checked);
         QVERIFY(w.shows("crd5b") && w.shows("dealeracea"));
         QVERIFY(w.find("cmdClear")->isEnabled());
+    }
+
+    void theDealersLineFollowsTheDesktopsButtonText_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<bool>("follows"); // otherwise it stays yellow
+
+        QTest::newRow("Standard") << "mnustandrd" << true;
+        QTest::newRow("Red & Black") << "mnurb" << true;
+        QTest::newRow("Multi-Coloured") << "mnumc" << false;
+    }
+
+    void theDealersLineFollowsTheDesktopsButtonText()
+    {
+        QFETCH(QString, theme);
+        QFETCH(bool, follows);
+
+        Window w;
+        w.click("cmdStart");
+        QLabel *line = w.find<QLabel>("lblkovspeech");
+        const auto textColour = [&](QPalette::ColorGroup group) {
+            return line->palette().color(group, QPalette::WindowText);
+        };
+        const QColor yellow(255, 255, 0);
+        const QPalette desktop = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
+
+        w.window.findChild<QAction *>(theme)->trigger();
+        QCOMPARE(textColour(QPalette::Active), follows ? desktop.color(QPalette::ButtonText) : yellow);
+
+        // The desktop's colour scheme changes while the window is up.
+        QPalette scheme = desktop;
+        scheme.setColor(QPalette::Active, QPalette::ButtonText, QColor(200, 30, 120));
+        scheme.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(190, 40, 110));
+        QApplication::setPalette(scheme);
+        QCOMPARE(textColour(QPalette::Active), follows ? QColor(200, 30, 120) : yellow);
+        QCOMPARE(textColour(QPalette::Inactive), follows ? QColor(190, 40, 110) : yellow);
+
+        // Standard chosen afterwards takes the scheme as it is now.
+        w.window.findChild<QAction *>("mnustandrd")->trigger();
+        QCOMPARE(textColour(QPalette::Active), QColor(200, 30, 120));
+    }
+
+    void theTotalBoxesTakeNoFocusTypingOrSelection_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QColor>("background");
+
+        QTest::newRow("player's box, Standard") << "uservalue" << "mnustandrd" << QColor(0, 128, 0);
+        QTest::newRow("dealer's box, Red & Black") << "dealervalue" << "mnurb" << QColor(255, 0, 0);
+        QTest::newRow("player's box, Multi-Coloured") << "uservalue" << "mnumc" << QColor(0, 255, 0);
+        QTest::newRow("dealer's box, Multi-Coloured") << "dealervalue" << "mnumc" << QColor(255, 255, 0);
+    }
+
+    void theTotalBoxesTakeNoFocusTypingOrSelection()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, theme);
+        QFETCH(QColor, background);
+
+        Window w;
+        w.random.cards({10, 8, 10, 7});
+        w.click("cmdStart");
+        w.click("cmdHit");
+        w.window.findChild<QAction *>(theme)->trigger();
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QLineEdit *edit = w.find<QLineEdit>(box);
+        const QString total = edit->text();
+        QVERIFY(!total.isEmpty());
+
+        // Every way a player might get at the digits.
+        const QPoint left(1, edit->height() / 2), right(edit->width() - 2, edit->height() / 2);
+        QTest::mouseDClick(edit, Qt::LeftButton, {}, left);
+        QTest::mousePress(edit, Qt::LeftButton, {}, left);
+        QTest::mouseMove(edit, right);
+        QTest::mouseRelease(edit, Qt::LeftButton, {}, right);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QStringLiteral("99"));
+        QCOMPARE(edit->selectedText(), QString());
+        QVERIFY(!edit->hasFocus());
+        QCOMPARE(edit->text(), total);
+
+        // The digits stay black on the theme's colour, not greyed.
+        const QImage look = edit->grab().toImage();
+        QMap<QRgb, int> colours;
+        int darkest = 255 * 3;
+        for (int y = 0; y < look.height(); ++y)
+            for (int x = 0; x < look.width(); ++x) {
+                const QColor c = look.pixelColor(x, y);
+                ++colours[c.rgb()];
+                darkest = std::min(darkest, c.red() + c.green() + c.blue());
+            }
+        QCOMPARE(QColor(std::max_element(colours.keyValueBegin(), colours.keyValueEnd(),
+                                         [](auto a, auto b) { return a.second < b.second; })
+                            ->first),
+                 background);
+        QVERIFY2(darkest < 40, qPrintable(QStringLiteral("the darkest digit pixel sums to %1").arg(darkest)));
+        w.window.hide();
     }
 
     void valueLabelsSpeakTheirValue()

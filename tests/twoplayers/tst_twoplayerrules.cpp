@@ -18,6 +18,8 @@ struct Table
 
     Table()
     {
+        // The clock ticks on under every message.
+        messages.ticksWhileOpen = {&rules.tmrtime};
         rules.load();
         rules.startClicked();
     }
@@ -400,33 +402,75 @@ private slots:
             QVERIFY2(t.shown(p), qPrintable(p));
     }
 
-    void standAnnouncesAtTheRightMoment_data()
+    void announcementsComeAtTheRightMoment_data()
     {
-        QTest::addColumn<QString>("hands");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("click"); // the click that announces
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("buttonsWhileOpen"); // P1 Hit, P2 Hit, Stand, Clear Cards
+        // P1 Hit, P2 Hit, Stand, Clear Cards while the message is open, then after OK.
+        QTest::addColumn<QString>("buttonsWhileOpen");
+        QTest::addColumn<QString>("buttonsAfter");
 
-        // A winner is named before the hand is closed; a tie only after.
-        QTest::newRow("20 against 19") << "P1 10 10; P2 10 9" << "P1 wins!" << "on on on off";
-        QTest::newRow("19 against 20") << "P1 10 9; P2 10 10" << "P2 wins!" << "on on on off";
-        QTest::newRow("18 each") << "P1 9 9; P2 10 8" << "Tie!" << "off off off on";
+        const QString over = QStringLiteral("off off off on");
+        // Stand: a winner is named before the hand is closed; a tie only after.
+        QTest::newRow("Stand, 20 against 19") << "P1 10 10; P2 10 9" << "Stand" << "P1 wins!" << "on on on off"
+                                              << over;
+        QTest::newRow("Stand, 19 against 20") << "P1 10 9; P2 10 10" << "Stand" << "P2 wins!" << "on on on off"
+                                              << over;
+        QTest::newRow("Stand, 18 each") << "P1 9 9; P2 10 8" << "Stand" << "Tie!" << "off off off on" << over;
+
+        // A hand check closes its buttons, announces, and only then opens Clear Cards.
+        QTest::newRow("P1 dealt 21") << "" << "P1 11 10" << "P1 hit 21! Congratulations!" << "off off off off"
+                                     << over;
+        QTest::newRow("P1 dealt two aces") << "P2 2 3" << "P1 11 11" << "P1 busts!" << "off off off off" << over;
+        QTest::newRow("P1's third card making 21") << "P1 5 5" << "P1 11" << "P1 hit 21! Congratulations!"
+                                                   << "off on off off" << "off on off on";
+        QTest::newRow("P1's fourth card going over") << "P1 5 5; P1 5" << "P1 7" << "P1 busts!"
+                                                     << "off off off off" << over;
+        QTest::newRow("P2's third card making 21") << "P1 2 2; P2 5 5" << "P2 11"
+                                                   << "P2 wins hit 21! Congratulations!" << "off off off off" << over;
+        QTest::newRow("P2's fourth card going over") << "P2 5 5; P2 5" << "P2 9" << "P2 busts!"
+                                                     << "off off off off" << over;
+
+        // The fifth card closes the player's own Hit and Stand first; the other
+        // Hit and Clear Cards follow the message.
+        QTest::newRow("P1's fifth card 19 against P2's four cards")
+            << "P2 5 5; P2 5; P2 2; P1 5 5; P1 4; P1 4" << "P1 1" << "P1 wins! Congratulations!"
+            << "off on off off" << over;
+        QTest::newRow("P1's fifth card making 21") << "P1 5 5; P1 4; P1 4" << "P1 3" << "P1 wins! Congratulations!"
+                                                   << "off on off off" << over;
+        QTest::newRow("P1's fifth card going over") << "P2 2 3; P1 5 5; P1 4; P1 4" << "P1 5" << "P1 busts!"
+                                                    << "off on off off" << over;
+        QTest::newRow("P1's fifth card below P2's four cards")
+            << "P2 5 5; P2 5; P2 4; P1 5 5; P1 4; P1 2" << "P1 2" << "P2 wins!" << "off on off off" << over;
+        QTest::newRow("P2's fifth card 19 against 18") << "P1 9 9; P2 5 5; P2 5; P2 2" << "P2 2" << "P2 wins!"
+                                                       << "on off off off" << "on off off on";
+        QTest::newRow("P2's fifth card going over") << "P1 9 9; P2 5 5; P2 5; P2 2" << "P2 5" << "P2 bust!"
+                                                    << "on off off off" << "on off off on";
+        QTest::newRow("P2's fifth card making 21") << "P1 9 9; P2 5 5; P2 5; P2 2" << "P2 4"
+                                                   << "P2 wins! Congratulations!" << "on off off off"
+                                                   << "on off off on";
     }
 
-    void standAnnouncesAtTheRightMoment()
+    void announcementsComeAtTheRightMoment()
     {
-        QFETCH(QString, hands);
+        QFETCH(QString, before);
+        QFETCH(QString, click);
         QFETCH(QString, message);
         QFETCH(QString, buttonsWhileOpen);
+        QFETCH(QString, buttonsAfter);
 
         Table t;
-        const QString fault = t.play(hands);
+        QString fault = t.play(before);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(t.messages.take().isEmpty());
         QString seen;
         t.messages.whileOpen = [&](const QString &) { seen = t.buttons(); };
-        t.rules.standClicked();
+        fault = t.play(click);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(t.messages.texts, QStringList{message});
         QCOMPARE(seen, buttonsWhileOpen);
-        QCOMPARE(t.buttons(), QStringLiteral("off off off on"));
+        QCOMPARE(t.buttons(), buttonsAfter);
     }
 
     void clearCardsEmptiesTheTableButKeepsTheClock()
@@ -449,10 +493,11 @@ private slots:
                       t.rules.p2hashit})
             QCOMPARE(v, 0);
 
-        QCOMPARE(t.rules.txttime.text(), QStringLiteral(" 6"));
+        // Five ticks, one under "P2 wins!", one more before the clear.
+        QCOMPARE(t.rules.txttime.text(), QStringLiteral(" 7"));
         QVERIFY(t.rules.tmrtime.isActive());
         t.rules.tmrtime.fire();
-        QCOMPARE(t.rules.txttime.text(), QStringLiteral(" 7"));
+        QCOMPARE(t.rules.txttime.text(), QStringLiteral(" 8"));
 
         // A new hand: Stand waits for both players again.
         PLAY(t, "P2 6 7");
@@ -470,8 +515,7 @@ private slots:
 
     void clockTicksOnWhileAMessageIsOpen()
     {
-        Table t;
-        t.messages.whileOpen = [&](const QString &) { t.rules.tmrtime.fire(); };
+        Table t; // its clock ticks once under every message
         PLAY(t, "P1 11 10");
         QCOMPARE(t.rules.txttime.text(), QStringLiteral(" 1"));
     }

@@ -13,6 +13,50 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace {
+
+// The two-player window on screen, played through its real buttons.
+struct Table
+{
+    ScriptedRandom random;
+    RecordedMessages messages;
+    TwoPlayerWindow window{random, messages};
+
+    Table()
+    {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qWarning("the two-player window never came up");
+    }
+
+    QPushButton *button(const QString &name) { return window.findChild<QPushButton *>(name); }
+    QLineEdit *box(const QString &name) { return window.findChild<QLineEdit *>(name); }
+    bool shows(const QString &name) { return window.findChild<QLabel *>(name)->isVisible(); }
+
+    // Clicks separated by ';': "Start", "P1 5 0" (P1 Hit with the cards it
+    // draws), "P2 ...", "Stand", "Clear".
+    void play(const QString &script)
+    {
+        for (const QString &step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            QStringList words = step.simplified().split(QLatin1Char(' '));
+            const QString click = words.takeFirst();
+            for (const QString &card : words)
+                random.card(card.toInt());
+            const QString name = click == QLatin1String("Start")   ? QStringLiteral("cmdStart")
+                                 : click == QLatin1String("P1")    ? QStringLiteral("cmdHit")
+                                 : click == QLatin1String("P2")    ? QStringLiteral("cmdHit2")
+                                 : click == QLatin1String("Stand") ? QStringLiteral("cmdStand")
+                                                                   : QStringLiteral("cmdClear");
+            QPushButton *b = button(name);
+            if (!b->isEnabled())
+                qWarning("%s is off when the script clicks it", qPrintable(name));
+            QTest::mouseClick(b, Qt::LeftButton);
+        }
+    }
+};
+
+} // namespace
+
 class TestTwoPlayerWindow : public QObject
 {
     Q_OBJECT
@@ -200,32 +244,80 @@ private slots:
         QVERIFY(order.indexOf(window.findChild<QLabel *>("deck2")) < order.indexOf(window.findChild<QLabel *>("deck")));
     }
 
-    void clickingP1HitDealsP1sCards()
+    void theRealButtonsPlayAHand()
     {
-        ScriptedRandom random;
-        RecordedMessages messages;
-        TwoPlayerWindow window(random, messages);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Table t;
+        t.play("Start");
+        QVERIFY(t.button("cmdHit")->isEnabled() && t.button("cmdHit2")->isEnabled());
+        QVERIFY(!t.button("cmdStart")->isEnabled());
 
-        auto *start = window.findChild<QPushButton *>("cmdStart");
-        auto *hit = window.findChild<QPushButton *>("cmdHit");
-        QTest::mouseClick(start, Qt::LeftButton);
-        QVERIFY(hit->isEnabled());
+        t.play("P1 5 0");
+        QVERIFY(t.shows("crd5") && t.shows("crd0b") && !t.shows("crd0"));
+        QCOMPARE(t.box("uservalue")->text(), QStringLiteral(" 5"));
+        QCOMPARE(t.box("dealervalue")->text(), QString());
+        QVERIFY(!t.button("cmdStand")->isEnabled());
 
-        random.cards({5, 0});
-        QTest::mouseClick(hit, Qt::LeftButton);
-        QCOMPARE(random.remaining(), 0);
-        QVERIFY(window.findChild<QLabel *>("crd5")->isVisible());
-        QVERIFY(window.findChild<QLabel *>("crd0b")->isVisible());
-        QVERIFY(!window.findChild<QLabel *>("crd0")->isVisible());
-        QCOMPARE(window.findChild<QLineEdit *>("uservalue")->text(), QStringLiteral(" 5"));
-        QCOMPARE(window.findChild<QLineEdit *>("dealervalue")->text(), QString());
-        QVERIFY(messages.texts.isEmpty());
+        // P2's cards go to the top row, beside P2's own box, and open Stand.
+        t.play("P2 4 6");
+        QVERIFY(t.shows("dealer4a") && t.shows("dealer6b"));
+        QCOMPARE(t.box("dealervalue")->text(), QStringLiteral(" 10"));
+        QCOMPARE(t.box("uservalue")->text(), QStringLiteral(" 5"));
+        QVERIFY(t.button("cmdStand")->isEnabled());
+
+        t.play("Stand");
+        QCOMPARE(t.messages.take(), QStringList{"P2 wins!"});
+        for (const char *off : {"cmdHit", "cmdHit2", "cmdStand"})
+            QVERIFY2(!t.button(off)->isEnabled(), off);
+        QVERIFY(t.button("cmdClear")->isEnabled());
+
+        t.play("Clear");
+        QVERIFY(!t.shows("crd5") && !t.shows("dealer6b"));
+        QCOMPARE(t.box("uservalue")->text(), QString());
+        QCOMPARE(t.box("dealervalue")->text(), QString());
+        QVERIFY(t.button("cmdHit")->isEnabled() && t.button("cmdHit2")->isEnabled());
+        QVERIFY(t.messages.texts.isEmpty());
 
         // The clock box follows the clock.
-        window.rules().tmrtime.fire();
-        QCOMPARE(window.findChild<QLineEdit *>("txttime")->text(), QStringLiteral(" 1"));
+        t.window.rules().tmrtime.fire();
+        QCOMPARE(t.box("txttime")->text(), QStringLiteral(" 1"));
+        QCOMPARE(t.random.remaining(), 0);
+    }
+
+    void typingInATotalBoxLastsUntilTheNextWrite_data()
+    {
+        QTest::addColumn<QString>("before"); // clicks through the real buttons
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shownTyped");
+        QTest::addColumn<QString>("after"); // the click that writes the box again
+        QTest::addColumn<QString>("written");
+
+        QTest::newRow("P2's empty box, emptied again by Clear Cards")
+            << "Start; P1 2 3; P2 4 5; Stand; Clear" << "dealervalue" << "abc" << "abc" << "Clear" << "";
+        QTest::newRow("P1's box at 10, written 10 again by a zero")
+            << "Start; P1 5 5" << "uservalue" << "xyz" << " 10xyz" << "P1 0" << " 10";
+        QTest::newRow("P1's box at 10, written 15 by a five")
+            << "Start; P1 5 5" << "uservalue" << "xyz" << " 10xyz" << "P1 5" << " 15";
+    }
+
+    void typingInATotalBoxLastsUntilTheNextWrite()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, shownTyped);
+        QFETCH(QString, after);
+        QFETCH(QString, written);
+
+        Table t;
+        t.play(before);
+        t.messages.take();
+        QLineEdit *edit = t.box(box);
+        edit->setFocus();
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), shownTyped);
+        t.play(after);
+        QCOMPARE(edit->text(), written);
     }
 
     void enterPressesStartGameWhileItIsUsable()

@@ -20,11 +20,16 @@ constexpr int kIndexMargin = 5;
 const QRect kKingPortrait(12, 25, 47, 51);
 const QRect kAcePhotograph(9, 21, 54, 56);
 
-QImage blank()
+QImage blank(int scale)
 {
-    QImage face(kWidth, kHeight, QImage::Format_RGB32);
+    QImage face(kWidth * scale, kHeight * scale, QImage::Format_RGB32);
     face.fill(Qt::white);
     return face;
+}
+
+QRect scaled(const QRect &r, int scale)
+{
+    return QRect(r.topLeft() * scale, r.size() * scale);
 }
 
 // Whole-pixel offsets keep the flat tops and bottoms of the numerals crisp;
@@ -34,21 +39,23 @@ void fillAt(QPainter &p, const QPainterPath &glyphs, double dx, double baseline)
     p.fillPath(glyphs.translated(std::round(dx), baseline), Qt::black);
 }
 
-void drawIndices(QPainter &p, const Lettering &lettering, const QString &text)
+void drawIndices(QPainter &p, const Lettering &lettering, const QString &text, int scale)
 {
-    const QPainterPath glyphs = lettering.outline(text, kIndexHeight);
+    const double height = kIndexHeight * scale;
+    const int margin = kIndexMargin * scale;
+    const QPainterPath glyphs = lettering.outline(text, height);
     const QRectF box = glyphs.boundingRect();
-    fillAt(p, glyphs, kIndexMargin - box.left(), kIndexMargin + kIndexHeight);
-    fillAt(p, glyphs, kWidth - kIndexMargin - box.right(), kHeight - kIndexMargin);
+    fillAt(p, glyphs, margin - box.left(), margin + height);
+    fillAt(p, glyphs, kWidth * scale - margin - box.right(), kHeight * scale - margin);
 }
 
 // Starts painting a blank face that already carries its corner indices.
-void startFace(const Lettering &lettering, const QString &index, QPainter &p, QImage &face)
+void startFace(const Lettering &lettering, const QString &index, int scale, QPainter &p, QImage &face)
 {
-    face = blank();
+    face = blank(scale);
     p.begin(&face);
     p.setRenderHint(QPainter::Antialiasing);
-    drawIndices(p, lettering, index);
+    drawIndices(p, lettering, index, scale);
 }
 
 // A thick marker line drawn once round the face by hand: the ring wobbles, its
@@ -100,43 +107,45 @@ QPainterPath markerLoop(QPointF centre, double rx, double ry, double width)
 
 } // namespace
 
-QImage numeral(const Lettering &lettering, int value)
+QImage numeral(const Lettering &lettering, int value, int scale)
 {
     QImage face;
     QPainter p;
     const QString text = QString::number(value);
-    startFace(lettering, text, p, face);
-    const QPainterPath glyphs = lettering.outline(text, kCentreHeight);
+    startFace(lettering, text, scale, p, face);
+    const double height = kCentreHeight * scale;
+    const QPainterPath glyphs = lettering.outline(text, height);
     const QRectF box = glyphs.boundingRect();
-    const double baseline = std::round((kHeight + kCentreHeight) / 2.0);
-    fillAt(p, glyphs, kWidth / 2.0 - box.center().x(), baseline);
+    const double baseline = std::round((kHeight * scale + height) / 2.0);
+    fillAt(p, glyphs, kWidth * scale / 2.0 - box.center().x(), baseline);
     p.end();
     return face;
 }
 
-QImage king(const Lettering &lettering, const QImage &portrait)
+QImage king(const Lettering &lettering, const QImage &portrait, int scale)
 {
     QImage face;
     QPainter p;
-    startFace(lettering, QStringLiteral("K"), p, face);
-    p.drawImage(kKingPortrait.topLeft(),
-                portrait.scaled(kKingPortrait.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    startFace(lettering, QStringLiteral("K"), scale, p, face);
+    const QRect place = scaled(kKingPortrait, scale);
+    p.drawImage(place.topLeft(), portrait.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     p.end();
     return face;
 }
 
-QImage ace(const Lettering &lettering, const QImage &photograph)
+QImage ace(const Lettering &lettering, const QImage &photograph, int scale)
 {
     QImage face;
     QPainter p;
-    startFace(lettering, QStringLiteral("11"), p, face);
+    startFace(lettering, QStringLiteral("11"), scale, p, face);
     // A head-and-shoulders snapshot, small and out of focus.
-    const QImage small = photograph.scaled(kAcePhotograph.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QImage blurred = raster::gaussianBlur(small, 1.1).convertToFormat(QImage::Format_RGB32);
-    p.drawImage(kAcePhotograph.topLeft(), blurred);
+    const QRect place = scaled(kAcePhotograph, scale);
+    const QImage small = photograph.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage blurred = raster::gaussianBlur(small, 1.1 * scale).convertToFormat(QImage::Format_RGB32);
+    p.drawImage(place.topLeft(), blurred);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(232, 18, 24));
-    p.drawPath(markerLoop(QPointF(36.5, 48.5), 24.5, 27.5, 5.0));
+    p.drawPath(markerLoop(QPointF(36.5, 48.5) * scale, 24.5 * scale, 27.5 * scale, 5.0 * scale));
     p.end();
     return face;
 }

@@ -13,6 +13,13 @@ constexpr int kSheetWidth = 3000;
 constexpr double kNameHeight = 22.0;
 } // namespace
 
+QString NamedPicture::fileName() const { return label() + QStringLiteral(".png"); }
+
+QString NamedPicture::label() const
+{
+    return scale == 1 ? name : QStringLiteral("%1@%2x").arg(name).arg(scale);
+}
+
 QImage contactSheet(const QList<NamedPicture> &pictures, const Lettering &lettering)
 {
     struct Placed
@@ -27,9 +34,9 @@ QImage contactSheet(const QList<NamedPicture> &pictures, const Lettering &letter
     int rowHeight = 0;
     for (const NamedPicture &picture : pictures) {
         Placed item;
-        item.enlarged = picture.image.scaled(picture.image.size() * kZoom, Qt::IgnoreAspectRatio,
-                                             Qt::FastTransformation);
-        item.name = lettering.outline(picture.name, kNameHeight);
+        item.enlarged = picture.image.scaled(picture.image.size() * kZoom / picture.scale,
+                                             Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        item.name = lettering.outline(picture.label(), kNameHeight);
         const int width = item.enlarged.width() + kGap / 2 + int(item.name.boundingRect().right()) + kGap;
         if (x + width > kSheetWidth && x > kGap) {
             x = kGap;

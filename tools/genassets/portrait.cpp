@@ -15,9 +15,10 @@ namespace {
 
 constexpr int kWidth = 316;
 constexpr int kHeight = 340;
-// The photograph is painted three times finer and averaged down, which gives
-// every edge the softness of a lens.
-constexpr int kFine = 3;
+// The photograph is painted finer and averaged down, which gives every edge
+// the softness of a lens: three times finer at 1x; twice at 2x, where the
+// photograph's own pixels are already twice as fine.
+constexpr int fineness(int scale) { return scale == 1 ? 3 : 2; }
 
 const QColor kRedPaint(250, 12, 12);
 
@@ -36,21 +37,26 @@ QPainterPath mirrored(const QPainterPath &path)
 
 QPointF mirrored(QPointF point) { return QPointF(kWidth - point.x(), point.y()); }
 
-// A painting surface at the fine resolution; paint code works in photograph pixels.
+// A painting surface at the fine resolution of a photograph taken `scale`
+// times finer than the 1x one; paint code works in pixels of the 1x photograph.
 class Canvas
 {
 public:
-    explicit Canvas(QColor fill)
-        : image(QSize(kWidth, kHeight) * kFine, QImage::Format_ARGB32_Premultiplied)
+    Canvas(QColor fill, int scale)
+        : image(QSize(kWidth, kHeight) * fineness(scale) * scale, QImage::Format_ARGB32_Premultiplied),
+          scale(scale), fine(fineness(scale))
     {
         image.fill(fill);
     }
+
+    // The size of the finished photograph.
+    QSize photoSize() const { return QSize(kWidth, kHeight) * scale; }
 
     void draw(const Paint &paint)
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        p.scale(kFine, kFine);
+        p.scale(fine * scale, fine * scale);
         p.setTransform(place, true);
         paint(p);
     }
@@ -64,20 +70,22 @@ public:
             layer = raster::newLayer(image.size());
             QPainter p(&layer);
             p.setRenderHint(QPainter::Antialiasing);
-            p.scale(kFine, kFine);
+            p.scale(fine * scale, fine * scale);
             p.setTransform(place, true);
             paint(p);
             p.end();
-            layer = raster::gaussianBlur(layer, sigma * kFine);
+            layer = raster::gaussianBlur(layer, sigma * fine * scale);
         } else {
             // Wide blurs lose nothing when worked at the photograph's own size.
-            layer = raster::newLayer(QSize(kWidth, kHeight));
+            layer = raster::newLayer(photoSize());
             QPainter p(&layer);
             p.setRenderHint(QPainter::Antialiasing);
-            p.setTransform(place);
+            if (scale != 1)
+                p.scale(scale, scale);
+            p.setTransform(place, scale != 1);
             paint(p);
             p.end();
-            layer = raster::gaussianBlur(layer, sigma)
+            layer = raster::gaussianBlur(layer, sigma * scale)
                         .scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
         lay(layer, mode, opacity);
@@ -96,9 +104,23 @@ public:
     }
 
     QImage image;
+    const int scale;
+    const int fine; // fine pixels to a pixel of the photograph, each way
     // Where the part being painted sits: the head is drawn in its own place.
     QTransform place;
 };
+
+// A layer at the photograph's own size whose pixels come from `shade`, given
+// the place of each pixel's centre in pixels of the 1x photograph.
+QImage texture(const Canvas &canvas, const std::function<QRgb(double, double)> &shade)
+{
+    const QSize size = canvas.photoSize();
+    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            layer.setPixel(x, y, shade(raster::at1x(x, canvas.scale), raster::at1x(y, canvas.scale)));
+    return layer;
+}
 
 void fill(QPainter &p, const QPainterPath &path, const QBrush &brush)
 {
@@ -238,13 +260,12 @@ void paintWall(Canvas &canvas)
         p.fillRect(QRectF(0, 0, kWidth, kHeight), light);
     });
     // A painted wall is never quite even: a faint, cloudy unevenness.
-    QImage mottle(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const double n = raster::fractalNoise(x / 46.0, y / 46.0, 4, 7001);
-            const int v = std::clamp(int(std::lround(128 + (n - 0.5) * 150)), 0, 255);
-            mottle.setPixel(x, y, qRgb(v, v, v));
-        }
+    const int octaves = raster::octavesAt(4, canvas.scale);
+    const QImage mottle = texture(canvas, [octaves](double x, double y) {
+        const double n = raster::fractalNoise(x / 46.0, y / 46.0, octaves, 7001);
+        const int v = std::clamp(int(std::lround(128 + (n - 0.5) * 150)), 0, 255);
+        return qRgb(v, v, v);
+    });
     canvas.lay(mottle, QPainter::CompositionMode_Overlay, 0.22);
     // The lamp throws a soft pool of light on the wall behind the head.
     canvas.soft(30, QPainter::CompositionMode_Screen, 0.35,
@@ -432,18 +453,20 @@ void paintFaceSkin(Canvas &canvas)
         ellipse(p, QPointF(104, 190), 9, 7, rgb(200, 170, 150));
     });
     // Skin is never one even colour: a faint blotchiness.
-    QImage blotches = raster::newLayer(QSize(kWidth, kHeight));
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const double n = raster::fractalNoise(x / 9.0, y / 9.0, 3, 5150);
-            const int v = std::clamp(int(std::lround(128 + (n - 0.5) * 200)), 0, 255);
-            blotches.setPixel(x, y, qRgb(v, std::max(0, v - 6), std::max(0, v - 8)));
-        }
-    QImage skinOnly = raster::newLayer(QSize(kWidth, kHeight));
+    const int octaves = raster::octavesAt(3, canvas.scale);
+    const QImage blotches = texture(canvas, [octaves](double x, double y) {
+        const double n = raster::fractalNoise(x / 9.0, y / 9.0, octaves, 5150);
+        const int v = std::clamp(int(std::lround(128 + (n - 0.5) * 200)), 0, 255);
+        return qRgb(v, std::max(0, v - 6), std::max(0, v - 8));
+    });
+    QImage skinOnly = raster::newLayer(canvas.photoSize());
     {
         QPainter p(&skinOnly);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setClipPath(kHeadPlace.map(facePath()).united(neckPath()));
+        QPainterPath skin = kHeadPlace.map(facePath()).united(neckPath());
+        if (canvas.scale != 1)
+            skin = QTransform::fromScale(canvas.scale, canvas.scale).map(skin);
+        p.setClipPath(skin);
         p.drawImage(0, 0, blotches);
     }
     canvas.lay(skinOnly, QPainter::CompositionMode_Overlay, 0.16);
@@ -735,9 +758,9 @@ QPointF hairFlow(QPointF at, std::uint32_t seed)
     return QPointF(d.x() * std::cos(turn) - d.y() * std::sin(turn), d.x() * std::sin(turn) + d.y() * std::cos(turn));
 }
 
-QImage paintHair()
+QImage paintHair(int scale)
 {
-    Canvas canvas(Qt::transparent);
+    Canvas canvas(Qt::transparent, scale);
     canvas.place = kHeadPlace;
     const QPainterPath mass = hairPath();
     // Loose hairs stray a few pixels beyond the outline.
@@ -811,9 +834,9 @@ QImage composed(const QImage &base, const QImage &hair)
 
 } // namespace
 
-Portrait paintPortrait()
+Portrait paintPortrait(int scale)
 {
-    Canvas canvas(Qt::white);
+    Canvas canvas(Qt::white, scale);
     paintWall(canvas);
     paintCastShadow(canvas);
     paintShirt(canvas);
@@ -831,11 +854,13 @@ Portrait paintPortrait()
     paintHairShadow(canvas);
 
     Portrait portrait;
-    // A touch of lens softness, then the grain of the film.
-    portrait.base = raster::gaussianBlur(raster::boxDownsample(canvas.image, kFine), 0.55);
+    // A touch of lens softness, then the grain of the film: both are of the
+    // photograph's own pixels, so a finer photograph is the sharper one.
+    portrait.base = raster::gaussianBlur(raster::boxDownsample(canvas.image, canvas.fine), 0.55);
     raster::addGrain(portrait.base, 7, 9001);
-    portrait.hair = raster::gaussianBlur(raster::boxDownsample(paintHair(), kFine), 0.45);
+    portrait.hair = raster::gaussianBlur(raster::boxDownsample(paintHair(scale), fineness(scale)), 0.45);
     raster::addGrain(portrait.hair, 6, 9002);
+    portrait.scale = scale;
     return portrait;
 }
 
@@ -861,9 +886,12 @@ QImage withSpeckledHair(const Portrait &portrait)
     for (int y = 0; y < paint.height(); ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(paint.scanLine(y));
         for (int x = 0; x < paint.width(); ++x) {
-            // Dabs of two by two pixels, each row of dabs shifted by one: a speckle, not a grid.
-            const int cellX = (x + (y / 2) % 2) / 2;
-            const int cellY = y / 2;
+            // Dabs of two by two pixels of the 1x photograph, each row of dabs
+            // shifted by one: a speckle, not a grid.
+            const int px = x / portrait.scale;
+            const int py = y / portrait.scale;
+            const int cellX = (px + (py / 2) % 2) / 2;
+            const int cellY = py / 2;
             const QRgb c = speckles[int(raster::latticeValue(cellX, cellY, 555) * 3)];
             const int a = qAlpha(line[x]);
             line[x] = qRgba(qRed(c) * a / 255, qGreen(c) * a / 255, qBlue(c) * a / 255, a);

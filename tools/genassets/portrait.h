@@ -10,9 +10,12 @@ struct Portrait
 {
     QImage base; // everything but the scalp hair, opaque
     QImage hair; // the scalp hair, premultiplied; its alpha is the hair mask
+    int scale = 1;
 };
 
-Portrait paintPortrait();
+// The photograph is 316 x 340 at scale 1; at scale 2 the same sitting is
+// painted at 632 x 680, with the finer detail that resolution holds.
+Portrait paintPortrait(int scale = 1);
 
 // The photograph itself.
 QImage photograph(const Portrait &portrait);

@@ -33,6 +33,19 @@ double valueNoise(double x, double y, std::uint32_t seed);
 double fractalNoise(double x, double y, int octaves, std::uint32_t seed);
 
 double smoothstep(double edge0, double edge1, double x);
+
+// Where the centre of pixel `index` of a picture drawn `scale` times finer
+// lies, in the pixels of the 1x picture. At scale 1 it is the index itself,
+// exactly, so the 1x pictures keep every bit.
+inline double at1x(int index, int scale) { return (index + 0.5) / scale - 0.5; }
+// Octaves of noise for a picture drawn `scale` times finer: one more for each
+// doubling, so the finer picture carries finer detail, not the same blurred.
+inline int octavesAt(int octaves, int scale)
+{
+    for (; scale >= 2; scale /= 2)
+        ++octaves;
+    return octaves;
+}
 QColor mix(const QColor &a, const QColor &b, double t);
 
 // A transparent premultiplied layer.

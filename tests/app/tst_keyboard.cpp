@@ -1,0 +1,395 @@
+#include "aboutwindow.h"
+#include "fonts.h"
+#include "oneplayerwindow.h"
+#include "recordedmessages.h"
+#include "recordingjukebox.h"
+#include "scriptedrandom.h"
+#include "slotswindow.h"
+#include "timers.h"
+#include "twoplayerwindow.h"
+#include "windowset.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+// A player without a mouse: every game window is played with Tab, Space and
+// Enter (and the access keys), through the real windows of the window set.
+class KeyboardTest : public QObject
+{
+    Q_OBJECT
+
+    struct Program
+    {
+        ScriptedRandom random;
+        RecordedMessages messages;
+        RecordingJukebox jukebox;
+        WindowSet windows{random, messages, jukebox, [] {}};
+
+        QWidget *window(const QString &name)
+        {
+            if (name == QLatin1String("frmtw"))
+                return windows.frmtw();
+            if (name == QLatin1String("frmtw2players"))
+                return windows.frmtw2players();
+            if (name == QLatin1String("frmluckyslots"))
+                return windows.frmluckyslots();
+            if (name == QLatin1String("frmluckyslots2"))
+                return windows.frmluckyslots2();
+            return windows.frm2();
+        }
+    };
+
+    // Shows a window as the player gets it and waits until it takes the keys.
+    static bool present(QWidget *window)
+    {
+        window->show();
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window);
+    }
+
+    static QString focused()
+    {
+        QWidget *w = QApplication::focusWidget();
+        return w ? w->objectName() : QStringLiteral("(nothing)");
+    }
+
+    // A key pressed and let go, as the player types it: it goes to the control in focus.
+    static void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        QTest::keyClick(target, Qt::Key(k), modifiers);
+    }
+
+    // The colour of a button where the first dot of its focus frame goes.
+    static QColor dotAt(QPushButton *button) { return QColor(button->grab().toImage().pixel(4, 4)); }
+
+private slots:
+    void initTestCase()
+    {
+        GameTimer::setClockDriven(false);
+        installFontSubstitutes();
+    }
+
+    void tabVisitsTheControlsInReadingOrder_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("order");
+        // By the places of the controls: top to bottom, left to right within a line.
+        QTest::newRow("frmtw") << "frmtw" << QStringList{"cmdStart", "cmdHit", "cmdStand", "txttime", "cmdClear"};
+        QTest::newRow("frmtw2players")
+            << "frmtw2players"
+            << QStringList{"cmdStart", "cmdHit2", "dealervalue", "txttime", "cmdStand", "cmdClear", "cmdHit", "uservalue"};
+        QTest::newRow("frmluckyslots") << "frmluckyslots" << QStringList{"cmdstart", "cmdspin", "cmdRestart", "txttime"};
+        QTest::newRow("frmluckyslots2") << "frmluckyslots2" << QStringList{"cmdstart", "cmdspin", "cmdRestart", "txttime"};
+    }
+
+    void tabVisitsTheControlsInReadingOrder()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, order);
+
+        Program p;
+        QWidget *w = p.window(window);
+        QVERIFY(present(w));
+        // A fresh window has Start in hand; Enter starts the game (which shows the one-player clock).
+        QCOMPARE(focused(), order.first());
+        key(Qt::Key_Return);
+        // Every button usable at once, so Tab has them all to visit.
+        for (QPushButton *b : w->findChildren<QPushButton *>())
+            b->setEnabled(true);
+        w->findChild<QWidget *>(order.first())->setFocus();
+
+        for (qsizetype i = 1; i <= order.size(); ++i) {
+            key(Qt::Key_Tab);
+            QCOMPARE(focused(), order[i % order.size()]);
+        }
+        for (qsizetype i = order.size() - 1; i >= 0; --i) {
+            key(Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(focused(), order[i]);
+        }
+    }
+
+    void aFreshWindowStartsOnEnterOrSpace_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        for (const char *window : {"frmtw", "frmtw2players", "frmluckyslots", "frmluckyslots2"}) {
+            QTest::addRow("%s, Return", window) << window << int(Qt::Key_Return) << int(Qt::NoModifier);
+            QTest::addRow("%s, Enter", window) << window << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+            QTest::addRow("%s, Space", window) << window << int(Qt::Key_Space) << int(Qt::NoModifier);
+        }
+    }
+
+    void aFreshWindowStartsOnEnterOrSpace()
+    {
+        QFETCH(QString, window);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+
+        Program p;
+        QWidget *w = p.window(window);
+        QVERIFY(present(w));
+        auto *start = w->findChild<QPushButton *>(window.startsWith(QLatin1String("frmluckyslots"))
+                                                      ? QStringLiteral("cmdstart")
+                                                      : QStringLiteral("cmdStart"));
+        QVERIFY(start->hasFocus());
+        KeyboardTest::key(key, Qt::KeyboardModifiers(modifiers));
+        QVERIFY(!start->isEnabled());
+        // Start gives the keys on to the next control that can be pressed.
+        QCOMPARE(focused(), QStringList({"cmdHit", "cmdHit2", "cmdspin"}).value(
+                                window == QLatin1String("frmtw") ? 0 : window == QLatin1String("frmtw2players") ? 1 : 2));
+    }
+
+    void aOnePlayerHandWithTheKeyboardAlone()
+    {
+        Program p;
+        OnePlayerWindow *w = p.windows.frmtw();
+        OnePlayerRules &r = w->rules();
+        QVERIFY(present(w));
+        key(Qt::Key_Return); // Start Game
+
+        // A ten and an ace: 21 at once. The dealer's 2 and 3 draw on.
+        p.random.cards({10, 11, 2, 3});
+        QCOMPARE(focused(), QStringLiteral("cmdHit"));
+        key(Qt::Key_Return);
+        QCOMPARE(r.hitcount, 1);
+        QCOMPARE(p.messages.take(), QStringList{"You hit 21! Congratulations!"});
+        // Hit and Stand are spent; Tab finds Clear Cards after the clock box.
+        QCOMPARE(focused(), QStringLiteral("txttime"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("cmdClear"));
+        p.random.remark(5);
+        key(Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(r.lblkovspeech.text(), OnePlayerRules::remarks[5]);
+        QCOMPARE(r.hitcount, 0);
+
+        // Back to Hit past the spent Stand, deal, then stand with Space.
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), QStringLiteral("cmdHit"));
+        p.random.cards({2, 3, 4, 5});
+        key(Qt::Key_Space);
+        QCOMPARE(r.hitcount, 1);
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("cmdStand"));
+        key(Qt::Key_Space);
+        QCOMPARE(r.userstood, 1);
+        QVERIFY(!r.cmdHit.enabled() && !r.cmdStand.enabled());
+        QCOMPARE(p.random.remaining(), 0);
+    }
+
+    void aTwoPlayerHandWithTheKeyboardAlone()
+    {
+        Program p;
+        TwoPlayerWindow *w = p.windows.frmtw2players();
+        TwoPlayerRules &r = w->rules();
+        QVERIFY(present(w));
+        key(Qt::Key_Return); // Start Game, the default button
+        QCOMPARE(focused(), QStringLiteral("cmdHit2"));
+
+        p.random.cards({2, 3});
+        key(Qt::Key_Space);
+        QCOMPARE(r.p2hits, 1);
+        // The total boxes and the clock take the focus and give it on with Tab,
+        // also after typing into them.
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("dealervalue"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("txttime"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("cmdHit"));
+
+        p.random.cards({4, 5});
+        key(Qt::Key_Return);
+        QCOMPARE(r.p1hits, 1);
+        QVERIFY(r.cmdStand.enabled());
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), QStringLiteral("cmdStand"));
+        key(Qt::Key_Return);
+        QCOMPARE(p.messages.take(), QStringList{"P1 wins!"});
+        // Stand was spent before Clear Cards came on, so the focus went on to
+        // P1's total box; Clear Cards is one step back.
+        QCOMPARE(focused(), QStringLiteral("uservalue"));
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), QStringLiteral("cmdClear"));
+        key(Qt::Key_Return);
+        QCOMPARE(r.p1hits + r.p2hits, 0);
+        QVERIFY(r.cmdHit.enabled() && r.cmdHit2.enabled());
+        QCOMPARE(p.random.remaining(), 0);
+    }
+
+    void aSpinWithTheKeyboardAlone_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("frmluckyslots") << "frmluckyslots";
+        QTest::newRow("frmluckyslots2") << "frmluckyslots2";
+    }
+
+    void aSpinWithTheKeyboardAlone()
+    {
+        QFETCH(QString, window);
+        Program p;
+        auto *w = static_cast<SlotsWindow *>(p.window(window));
+        SlotsRules &r = w->rules();
+        QVERIFY(present(w));
+        key(Qt::Key_Return);
+        QCOMPARE(focused(), QStringLiteral("cmdspin"));
+        auto spin = [&](std::initializer_list<int> digits) {
+            p.random.digits(digits);
+            for (int i = 0; i < 3; ++i)
+                r.tmrslots.fire();
+        };
+
+        key(Qt::Key_Return);
+        QVERIFY(r.tmrslots.isActive() && !r.cmdspin.enabled());
+        spin({1, 2, 3});
+        QCOMPARE(r.cash.text(), QStringLiteral("0.95"));
+        // Spin was spent while its reels turned; one step back finds it again.
+        QCOMPARE(focused(), QStringLiteral("txttime"));
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), QStringLiteral("cmdspin"));
+        key(Qt::Key_Space);
+        spin({4, 5, 6});
+        QCOMPARE(r.cash.text(), QStringLiteral("0.9"));
+        QCOMPARE(p.random.remaining(), 0);
+    }
+
+    void accessKeysStillPress_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("frmluckyslots") << "frmluckyslots";
+        QTest::newRow("frmluckyslots2") << "frmluckyslots2";
+    }
+
+    void accessKeysStillPress()
+    {
+        QFETCH(QString, window);
+        Program p;
+        auto *w = static_cast<SlotsWindow *>(p.window(window));
+        SlotsRules &r = w->rules();
+        QVERIFY(present(w));
+        // The focus on the clock box: the access keys work from anywhere in the window.
+        w->findChild<QWidget *>(QStringLiteral("txttime"))->setFocus();
+        key(Qt::Key_G, Qt::AltModifier); // Start &Game
+        QTRY_VERIFY(!r.cmdstart.enabled());
+        QCOMPARE(r.cash.text(), QStringLiteral("1"));
+        key(Qt::Key_S, Qt::AltModifier); // &Spin
+        QTRY_VERIFY(r.tmrslots.isActive());
+        QVERIFY(!r.cmdspin.enabled());
+    }
+
+    void aHeldEnterPressesOnce()
+    {
+        Program p;
+        OnePlayerWindow *w = p.windows.frmtw();
+        QVERIFY(present(w));
+        key(Qt::Key_Return);
+        QCOMPARE(focused(), QStringLiteral("cmdHit"));
+        p.random.cards({2, 3, 4, 5});
+        QWidget *hit = QApplication::focusWidget();
+        for (bool repeat : {false, true, true, true}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+            QApplication::sendEvent(hit, &press);
+        }
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(hit, &release);
+        QCOMPARE(w->rules().hitcount, 1);
+    }
+
+    void aboutClosesOnEnterOrSpace_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+    }
+
+    void aboutClosesOnEnterOrSpace()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        Program p;
+        p.windows.twAbout();
+        AboutWindow *about = p.windows.frm2();
+        QVERIFY(present(about));
+        QCOMPARE(focused(), QStringLiteral("cmdok"));
+        KeyboardTest::key(key, Qt::KeyboardModifiers(modifiers));
+        QVERIFY(!about->isVisible());
+    }
+
+    void theFocusShowsOnceTheKeyboardIsUsed_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QColor>("startDots");
+        QTest::addColumn<QString>("next");
+        // Dark dots on the desktop's light buttons and the yellow face, light
+        // dots on the blue one.
+        QTest::newRow("frmtw") << "frmtw" << "cmdStart" << QColor(Qt::black) << "cmdHit";
+        QTest::newRow("frmtw2players") << "frmtw2players" << "cmdStart" << QColor(Qt::black) << "cmdHit2";
+        QTest::newRow("frmluckyslots") << "frmluckyslots" << "cmdstart" << QColor(Qt::white) << "cmdspin";
+    }
+
+    void theFocusShowsOnceTheKeyboardIsUsed()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, start);
+        QFETCH(QColor, startDots);
+        QFETCH(QString, next);
+
+        Program p;
+        QWidget *w = p.window(window);
+        QVERIFY(present(w));
+        auto *startButton = w->findChild<QPushButton *>(start);
+        QVERIFY(startButton->hasFocus());
+        // A freshly shown window looks as it always did: no focus frame yet.
+        QVERIFY2(dotAt(startButton) != startDots, qPrintable(dotAt(startButton).name()));
+        // Tab shows it, as a dotted frame inside the edge (here the focus goes
+        // round and back to Start).
+        do
+            key(Qt::Key_Tab);
+        while (!startButton->hasFocus());
+        QCOMPARE(dotAt(startButton), startDots);
+    }
+
+    void theFocusShowsOnceAButtonIsPressedWithAKey_data() { theFocusShowsOnceTheKeyboardIsUsed_data(); }
+
+    void theFocusShowsOnceAButtonIsPressedWithAKey()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, next);
+
+        Program p;
+        QWidget *w = p.window(window);
+        QVERIFY(present(w));
+        key(Qt::Key_Space);
+        // Start is spent; the button that took the focus over shows it.
+        QCOMPARE(focused(), next);
+        QCOMPARE(dotAt(w->findChild<QPushButton *>(next)), QColor(Qt::black));
+    }
+
+    void theMouseAloneShowsNoFocusFrame_data() { theFocusShowsOnceTheKeyboardIsUsed_data(); }
+
+    void theMouseAloneShowsNoFocusFrame()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, start);
+        QFETCH(QString, next);
+
+        Program p;
+        QWidget *w = p.window(window);
+        QVERIFY(present(w));
+        QTest::mouseClick(w->findChild<QPushButton *>(start), Qt::LeftButton);
+        QCOMPARE(focused(), next);
+        QVERIFY(dotAt(w->findChild<QPushButton *>(next)) != QColor(Qt::black));
+    }
+};
+
+QTEST_MAIN(KeyboardTest)
+#include "tst_keyboard.moc"

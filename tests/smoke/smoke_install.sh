@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Installs the game into a scratch folder as `cmake --install` does for a
+# player, and checks what a desktop will find there: a menu entry that starts
+# the installed binary, its icons at their sizes, a valid software-centre entry
+# and a manual page that renders cleanly and documents every option.
+set -euo pipefail
+build=$1 prefix=$2 appid=$3
+
+fail() { echo "smoke_install: $*"; exit 1; }
+
+dest=$(mktemp -d)
+trap 'rm -rf "$dest"' EXIT
+DESTDIR=$dest cmake --install "$build" >/dev/null
+root=$dest$prefix
+
+desktop=$root/share/applications/$appid.desktop
+metainfo=$root/share/metainfo/$appid.metainfo.xml
+manpage=$root/share/man/man6/kovs21.6
+for f in "$desktop" "$metainfo" "$manpage"; do
+    [ -f "$f" ] || fail "${f#"$dest"} is not installed"
+done
+
+# The menu entry.
+desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the menu entry"
+entry() { sed -n "s/^$1=//p" "$desktop"; }
+[ "$(entry Name)" = "KOV's 21!" ] || fail "the entry's name is '$(entry Name)'"
+[ "$(entry Categories)" = "Game;CardGame;" ] || fail "the entry's categories are '$(entry Categories)'"
+[ "$(entry Icon)" = "$appid" ] || fail "the entry's icon is '$(entry Icon)', not the app id"
+exec_line=$(entry Exec)
+command=${exec_line%% *}
+case $command in
+/*) binary=$dest$command ;;
+*) binary=$root/bin/$command ;;
+esac
+[ -x "$binary" ] || fail "the entry starts '$command', which is not installed (${binary#"$dest"})"
+version=$("$binary" --version) || fail "the installed binary does not run"
+[[ $version == "kovs21 "* ]] || fail "the installed binary says '$version'"
+
+# The software-centre entry: valid alone, and together with the entry and
+# icons it names in the installed tree.
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
+appstreamcli validate-tree --no-net "$root" || fail "appstreamcli rejects the installed tree"
+grep -q "<id>$appid</id>" "$metainfo" || fail "the metainfo's id is not $appid"
+
+# Every icon size a desktop asks for, each a PNG of that size, and no others.
+expected=(16 22 24 32 48 64 128 256)
+found=$(cd "$root/share/icons/hicolor" && ls -d -- */ | tr -d / | sort -V | tr '\n' ' ')
+want=""
+for size in "${expected[@]}"; do want+="${size}x${size} "; done
+[ "$found" = "$want" ] || fail "icon sizes installed: '$found', expected '$want'"
+for size in "${expected[@]}"; do
+    icon=$root/share/icons/hicolor/${size}x${size}/apps/$appid.png
+    [ -f "$icon" ] || fail "no ${size}x${size} icon named $appid"
+    header=$(od -An -tx1 -N24 "$icon" | tr -d ' \n')
+    [ "${header:0:16}" = 89504e470d0a1a0a ] || fail "the ${size}x${size} icon is not a PNG"
+    width=$((16#${header:32:8})) height=$((16#${header:40:8}))
+    [ "$width" = "$size" ] && [ "$height" = "$size" ] ||
+        fail "the ${size}x${size} icon is ${width}x${height}"
+done
+
+# The manual page renders without a single warning ...
+warnings=$(groff -ww -z -man -Tutf8 "$manpage" 2>&1) || fail "groff fails on the manual page"
+[ -z "$warnings" ] || fail "groff warns on the manual page: $warnings"
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manpage" 2>&1 >/dev/null) ||
+    fail "man fails on the manual page"
+[ -z "$warnings" ] || fail "man warns on the manual page: $warnings"
+# ... and documents each option and variable with the words --help gives it.
+page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$manpage" 2>/dev/null | col -bx)
+for section in NAME SYNOPSIS OPTIONS ENVIRONMENT FILES "EXIT STATUS"; do
+    grep -q "^$section\$" <<<"$page" || fail "the manual page has no $section"
+done
+# One section's text on one line, blanks squeezed.
+section() { sed -n "/^$1\$/,/^[A-Z]/{/^[A-Z]/!p}" <<<"$page" | tr -s ' \n' '  '; }
+options=$(section OPTIONS)
+environment=$(section ENVIRONMENT)
+while IFS= read -r line; do
+    # "  -h, --help     Show this help and exit." or "  KOVS21_X     What it does."
+    [[ $line =~ ^\ \ ([^ ].*[^ ])\ \ +([^ ].*)$ ]] || continue
+    names=${BASH_REMATCH[1]} words=${BASH_REMATCH[2]}
+    case $names in
+    -*) text=$options where=OPTIONS ;;
+    *) text=$environment where=ENVIRONMENT ;;
+    esac
+    for name in ${names//,/ }; do
+        [[ $text == *"$name"* ]] || fail "the manual page's $where lacks $name"
+    done
+    [[ $text == *"$words"* ]] || fail "the manual page's $where lacks '$words' ($names)"
+done < <("$binary" --help)
+echo "smoke_install: entry, metainfo, $((${#expected[@]})) icons and manual page checked"

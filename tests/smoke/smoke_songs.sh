@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The real game and a real web server: the game is pointed at a song server on
+# the loopback address, KOV's Song is chosen through the one-player table's
+# menus, and the server must be asked for the dealer's song. The game says
+# nothing on its error stream through all of it, and Exit ends it promptly
+# while the song is in the synth's hands. A malformed server is refused
+# before any window, with exit status 2.
+#
+#   smoke_songs.sh BINARY SONGS_FOLDER
+set -euo pipefail
+bin=$1
+songs=$2
+
+work=$(mktemp -d)
+xvfb= server= app=
+cleanup() {
+    for pid in $app $server $xvfb; do
+        kill "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "smoke: $*"
+    for log in requests game.err; do
+        [ -s "$work/$log" ] && { echo "--- $log"; cat "$work/$log"; }
+    done
+    exit 1
+}
+
+# Qt's note about a missing XDG_RUNTIME_DIR comes from the test machine's
+# environment, not from the game: it is the only line let through.
+game_errors() {
+    grep -v "^QStandardPaths: XDG_RUNTIME_DIR not set" "$1" || true
+}
+
+# Reads the first line of a program's output from a pipe, within the wait.
+first_line() {
+    local fifo=$1 line=
+    read -r -t 20 line <"$fifo" || true
+    echo "$line"
+}
+
+# A private X server.
+mkfifo "$work/display"
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+disp=$(first_line "$work/display")
+[ -n "$disp" ] || fail "no X server"
+export DISPLAY=:$disp QT_QPA_PLATFORM=xcb
+
+# A malformed server: refused on the error stream with one line that names the
+# option, exit status 2, and no window, not even where there is no display to
+# open one on.
+for where in "" "no display"; do
+    status=0
+    if [ -z "$where" ]; then
+        timeout 10 "$bin" --dealer-song-server ftp://127.0.0.1 >"$work/out" 2>"$work/err" || status=$?
+    else
+        env -u DISPLAY timeout 10 "$bin" --dealer-song-server ftp://127.0.0.1 >"$work/out" 2>"$work/err" || status=$?
+    fi
+    [ "$status" = 2 ] || fail "a malformed server ended with status $status ${where:+($where)}"
+    [ "$(game_errors "$work/err" | wc -l)" = 1 ] || fail "a malformed server did not give one line: $(cat "$work/err")"
+    grep -q -- "--dealer-song-server" "$work/err" || fail "the refusal does not name the option: $(cat "$work/err")"
+    [ ! -s "$work/out" ] || fail "a malformed server printed on stdout"
+done
+[ -z "$(xdotool search --name "KOV's 21!" 2>/dev/null)" ] || fail "a malformed server opened a window"
+
+# The song server: Python's own, serving the songs folder on a port the system
+# picks (it names the port in its first line), its request log kept.
+mkfifo "$work/started"
+python3 -u -m http.server --bind 127.0.0.1 --directory "$songs" 0 >"$work/started" 2>"$work/requests" &
+server=$!
+port=$(first_line "$work/started" | sed -n 's/^Serving HTTP on [^ ]* port \([0-9][0-9]*\) .*/\1/p')
+[ -n "$port" ] || fail "the song server did not start"
+
+# Prints the id of the first visible window with the caption and width, within the wait.
+visible_window() {
+    local caption=$1 width=$2 deadline=$((SECONDS + 20))
+    while [ $SECONDS -lt $deadline ]; do
+        for id in $(xdotool search --onlyvisible --name "$caption" 2>/dev/null); do
+            if [ "$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')" = "$width" ]; then
+                echo "$id"
+                return 0
+            fi
+        done
+        sleep 0.2
+    done
+    return 1
+}
+
+# Waits until the file holds the text (fixed string), within the seconds given.
+wait_for() {
+    local file=$1 text=$2 deadline=$((SECONDS + $3))
+    while [ $SECONDS -lt $deadline ]; do
+        grep -qF -- "$text" "$file" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+"$bin" --dealer-song-server "http://127.0.0.1:$port" >/dev/null 2>"$work/game.err" &
+app=$!
+
+# From the splash to the one-player table (714 pixels wide), which takes the
+# keyboard: there is no window manager to give it.
+visible_window "KOV's 21!" 312 >/dev/null || fail "the splash window did not come up"
+xdotool mousemove 500 400 click 1
+table=$(visible_window "KOV's 21!" 714) || fail "the one-player window did not come up"
+sleep 0.5
+xdotool windowfocus --sync "$table"
+
+# Options (Alt+O), then right along the menu bar past Help and Themes to
+# MIDI Songs, whose first command is KOV's Song.
+xdotool key alt+o
+sleep 0.3
+xdotool key Right Right Right
+sleep 0.3
+xdotool key Return
+wait_for "$work/requests" '"GET /dadeded/song1.mid HTTP/1.1" 200' 15 \
+    || fail "the song server was not asked for /dadeded/song1.mid"
+[ "$(grep -c '"GET ' "$work/requests")" = 1 ] || fail "the game asked for more than the one song"
+
+# Time for the synth to load and for the song to start (or find no sound card).
+sleep 2
+kill -0 "$app" 2>/dev/null || fail "the game ended by itself"
+
+# File, Exit (the command below Mini-Game): the game ends at once, the song with it.
+xdotool key alt+f
+sleep 0.3
+xdotool key Down Return
+ms() { echo $(($(date +%s%N) / 1000000)); }
+pressed=$(ms)
+while kill -0 "$app" 2>/dev/null && [ $(($(ms) - pressed)) -lt 2000 ]; do
+    sleep 0.02
+done
+kill -0 "$app" 2>/dev/null && fail "Exit did not end the game within two seconds"
+echo "smoke: the game ended $(($(ms) - pressed)) ms after Exit"
+status=0
+wait "$app" || status=$?
+app=
+[ "$status" = 0 ] || fail "the game ended with status $status"
+[ -z "$(game_errors "$work/game.err")" ] || fail "the game printed on its error stream"
+echo "smoke: KOV's Song fetched from the server, nothing on stderr, Exit prompt, a malformed server refused"

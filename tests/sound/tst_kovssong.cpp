@@ -1,0 +1,148 @@
+#include "midifile.h"
+#include "songengine.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int sampleRate = 44100;
+constexpr double window = 3.0;    // seconds of sound judged at a time
+constexpr double audible = 0.005; // rms of every window of the song at volume 50 (-46 dB)
+constexpr double clipping = 1.0;  // full scale of the output
+
+// The dealer's song as the game ships it, laid out as its server's paths.
+QByteArray shippedSong()
+{
+    QFile file(QStringLiteral(KOV_SONGS_DIR "/dadeded/song1.mid"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What was heard in one stretch of the song.
+struct Stretch
+{
+    double from = 0;
+    double rms = 0;
+    float peak = 0;
+};
+
+// The whole song through the game's synth at a player volume, in stretches of
+// `window` seconds, and when the synth said the song had ended.
+struct Rendering
+{
+    QList<Stretch> stretches;
+    double endedAt = -1;
+};
+
+Rendering render(const QByteArray &midi, int volume, double limit)
+{
+    const std::optional<MidiFile> file = MidiFile::read(midi);
+    Rendering result;
+    if (!file)
+        return result;
+    SongEngine engine(SongEngine::offline());
+    QSignalSpy ended(&engine, &SongEngine::songEnded);
+    SongParams params;
+    params.gain = SongEngine::gainFor(volume, false);
+    params.lastTick = file->lastTick();
+    engine.startSong(midi, params);
+
+    const int frames = int(window * sampleRate);
+    for (double at = 0; at < limit && result.endedAt < 0; at += window) {
+        const QVector<float> samples = engine.render(frames);
+        Stretch stretch;
+        stretch.from = at;
+        double sum = 0;
+        for (float sample : samples) {
+            sum += double(sample) * sample;
+            stretch.peak = std::max(stretch.peak, std::abs(sample));
+        }
+        stretch.rms = std::sqrt(sum / double(samples.size()));
+        result.stretches.append(stretch);
+        // The song's end arrives as an event of this thread.
+        QCoreApplication::processEvents();
+        if (!ended.isEmpty())
+            result.endedAt = at + window;
+    }
+    return result;
+}
+
+} // namespace
+
+class KovsSongTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void generatorWritesTheShippedSong();
+    void shippedSongIsAStrictMidiFileOfOneToTwoMinutes();
+    void shippedSongIsHeardThroughoutAndNeverClips_data();
+    void shippedSongIsHeardThroughoutAndNeverClips();
+};
+
+void KovsSongTest::generatorWritesTheShippedSong()
+{
+    // The song in the repository is exactly what the generator writes, so
+    // whoever changes the tune regenerates it (`make songs`).
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString written = dir.filePath(QStringLiteral("song1.mid"));
+    QProcess generator;
+    generator.start(QStringLiteral(KOV_PYTHON), {QStringLiteral(KOV_SONG_GENERATOR), written});
+    QVERIFY(generator.waitForFinished(60000));
+    QCOMPARE(generator.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(generator.exitCode(), 0);
+    QCOMPARE(generator.readAllStandardError(), QByteArray());
+
+    QFile file(written);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY2(bytes == shippedSong(), "songs/dadeded/song1.mid is not what tools/gensong writes: run make songs");
+}
+
+void KovsSongTest::shippedSongIsAStrictMidiFileOfOneToTwoMinutes()
+{
+    const std::optional<MidiFile> file = MidiFile::read(shippedSong());
+    QVERIFY(file);
+    QVERIFY(file->trackCount() > 1);
+    QVERIFY2(file->seconds() >= 60 && file->seconds() <= 120, qPrintable(QString::number(file->seconds())));
+}
+
+void KovsSongTest::shippedSongIsHeardThroughoutAndNeverClips_data()
+{
+    QTest::addColumn<int>("volume");
+    QTest::newRow("volume 50, as the players are made") << 50;
+    QTest::newRow("volume 100") << 100;
+}
+
+void KovsSongTest::shippedSongIsHeardThroughoutAndNeverClips()
+{
+    QFETCH(int, volume);
+    const std::optional<MidiFile> file = MidiFile::read(shippedSong());
+    QVERIFY(file);
+    const Rendering heard = render(shippedSong(), volume, 130);
+
+    // The synth plays it to its end, within the one to two minutes.
+    QVERIFY2(heard.endedAt >= 60 && heard.endedAt <= 120 + window, qPrintable(QString::number(heard.endedAt)));
+    QVERIFY(heard.endedAt >= file->seconds());
+
+    const double floor = audible * volume / 50;
+    for (const Stretch &stretch : heard.stretches) {
+        const QString where = QStringLiteral("at %1 s: rms %2, peak %3")
+                                  .arg(stretch.from).arg(stretch.rms).arg(stretch.peak);
+        // No gap of silence anywhere in the song, its held last chord included.
+        if (stretch.from + window <= file->seconds())
+            QVERIFY2(stretch.rms > floor, qPrintable(where));
+        QVERIFY2(stretch.peak < clipping, qPrintable(where));
+    }
+}
+
+QTEST_GUILESS_MAIN(KovsSongTest)
+#include "tst_kovssong.moc"

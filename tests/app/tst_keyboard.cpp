@@ -1,9 +1,7 @@
 #include "aboutwindow.h"
 #include "fonts.h"
 #include "oneplayerwindow.h"
-#include "recordedmessages.h"
-#include "recordingjukebox.h"
-#include "scriptedrandom.h"
+#include "programfixture.h"
 #include "slotswindow.h"
 #include "timers.h"
 #include "twoplayerwindow.h"
@@ -21,13 +19,8 @@ class KeyboardTest : public QObject
 {
     Q_OBJECT
 
-    struct Program
+    struct Program : ProgramFixture
     {
-        ScriptedRandom random;
-        RecordedMessages messages;
-        RecordingJukebox jukebox;
-        WindowSet windows{random, messages, jukebox, [] {}};
-
         QWidget *window(const QString &name)
         {
             if (name == QLatin1String("frmtw"))

@@ -3,10 +3,8 @@
 #include "fonts.h"
 #include "infowindow.h"
 #include "oneplayerwindow.h"
+#include "programfixture.h"
 #include "pictures.h"
-#include "recordedmessages.h"
-#include "recordingjukebox.h"
-#include "scriptedrandom.h"
 #include "slotswindow.h"
 #include "splashwindow.h"
 #include "timers.h"
@@ -25,13 +23,8 @@ class WindowSetTest : public QObject
 {
     Q_OBJECT
 
-    struct Program
+    struct Program : ProgramFixture
     {
-        ScriptedRandom random;
-        RecordedMessages messages;
-        RecordingJukebox jukebox;
-        WindowSet windows{random, messages, jukebox, [] {}};
-
         Program() { windows.startUp(); }
         void settle()
         {

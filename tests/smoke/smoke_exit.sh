@@ -9,14 +9,8 @@ set -euo pipefail
 bin=$1
 here=$(cd "$(dirname "$0")" && pwd)
 limit_ms=${KOV_EXIT_LIMIT_MS:-1000}
-work=$(mktemp -d)
-
-fifo=$work/displayfd
-mkfifo "$fifo"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$fifo" >/dev/null 2>&1 &
-xvfb=$!
-read -r -t 20 disp <"$fifo" || { echo "no X server"; exit 1; }
-export DISPLAY=:$disp QT_QPA_PLATFORM=xcb
+. "$here/../../scripts/xserver.sh"
+xserver_start || { echo "smoke: no X server"; exit 1; }
 # In a sanitizer build the leak check runs as the program ends. Its
 # suppressions name libraries, so it needs no symbol lookup, which alone would
 # take longer than the second that Exit is allowed.
@@ -24,13 +18,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}symbolize=0
 
 app=
 servers=()
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null || true
-    for s in "${servers[@]}"; do kill "$s" 2>/dev/null || true; done
-    kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+at_exit 'kill $app "${servers[@]}"'
 
 fail() {
     echo "smoke: $*"
@@ -182,9 +170,9 @@ reels_spinning() {
     exit_from "$slots" "the reels spinning"
 }
 
-# A message open: the slot machine's instructions (F1). While it is open the
+# A message just closed: the slot machine's instructions (F1). While it is open the
 # box is modal and nothing else takes a click; OK, then Exit straight away.
-message_open() {
+message_just_closed() {
     to_slots
     keys "$slots" F1
     box=$(message_box) || { sleep 0.5; box=$(message_box); } || fail "the instructions did not open"
@@ -216,7 +204,7 @@ song_loading() {
     done
 }
 
-for state in ${KOV_EXIT_STATES:-idle_table dealer_drawing reels_spinning message_open song_loading}; do
+for state in ${KOV_EXIT_STATES:-idle_table dealer_drawing reels_spinning message_just_closed song_loading}; do
     "$state"
 done
 echo "smoke: Exit ended the program in every state"

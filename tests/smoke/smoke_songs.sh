@@ -11,15 +11,9 @@ set -euo pipefail
 bin=$1
 songs=$2
 
-work=$(mktemp -d)
-xvfb= server= app=
-cleanup() {
-    for pid in $app $server $xvfb; do
-        kill "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../../scripts/xserver.sh"
+server= app=
+at_exit 'kill $app $server'
 
 fail() {
     echo "smoke: $*"
@@ -42,13 +36,7 @@ first_line() {
     echo "$line"
 }
 
-# A private X server.
-mkfifo "$work/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-disp=$(first_line "$work/display")
-[ -n "$disp" ] || fail "no X server"
-export DISPLAY=:$disp QT_QPA_PLATFORM=xcb
+xserver_start || fail "no X server"
 
 # A malformed server: refused on the error stream with one line that names the
 # option, exit status 2, and no window, not even where there is no display to

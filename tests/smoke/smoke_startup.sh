@@ -5,19 +5,10 @@ set -euo pipefail
 bin=$1
 shots=${2:-}
 
-fifo=$(mktemp -u)
-mkfifo "$fifo"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$fifo" >/dev/null 2>&1 &
-xvfb=$!
-read -r -t 20 disp <"$fifo" || { echo "no X server"; exit 1; }
-rm -f "$fifo"
-export DISPLAY=:$disp QT_QPA_PLATFORM=xcb
+. "$(dirname "$0")/../../scripts/xserver.sh"
+xserver_start || { echo "smoke: no X server"; exit 1; }
 app=
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null || true
-    kill "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT
+at_exit 'kill $app'
 
 fail() { echo "smoke: $*"; exit 1; }
 

@@ -10,16 +10,10 @@ idle=${IDLE:-30}
 probe=$build/tools/bench/benchprobe
 [ -x "$probe" ] || { echo "bench: $probe is missing (it needs libxtst-dev)"; exit 1; }
 
-fifo=$(mktemp -u)
-mkfifo "$fifo"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$fifo" >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-read -r -t 20 disp <"$fifo" || { echo "bench: no X server"; exit 1; }
-rm -f "$fifo"
-export DISPLAY=:$disp QT_QPA_PLATFORM=xcb
+. "$(dirname "$0")/../../scripts/xserver.sh"
+xserver_start || { echo "bench: no X server"; exit 1; }
 
-results=$(mktemp)
+results=$work/results
 echo "bench: $runs runs each, $idle s idle at the table; the splash is 312 pixels wide, the table 714"
 for i in $(seq "$runs"); do
     for who in game bare; do
@@ -47,4 +41,3 @@ END {
         printf "%-32s %10.2f %10.2f %8s\n", names[f-1], g, b, (b > 0 ? sprintf("%.2fx", g / b) : "-")
     }
 }' "$results"
-rm -f "$results"

@@ -1,0 +1,41 @@
+# Sourced by the smoke tests and the bench: a scratch folder and a private X
+# server, both gone when the script ends, however it ends (an error, a signal,
+# a test's time-out).
+#
+#   . scripts/xserver.sh
+#   xserver_start || fail "no X server"   # sets DISPLAY and QT_QPA_PLATFORM=xcb
+#   at_exit 'kill $app'                   # run at the end, the last one first
+#
+# $work is the scratch folder.
+
+work=$(mktemp -d)
+_at_exit=()
+
+# Remembers a command for the end; single-quoted, its variables are read then.
+at_exit() { _at_exit=("$1" "${_at_exit[@]}"); }
+
+_xserver_end() {
+    local command
+    for command in "${_at_exit[@]}"; do
+        eval "$command" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap _xserver_end EXIT
+# Without these a signal ends the script without its EXIT trap.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# Starts Xvfb on the first free display and waits until it answers.
+# SCREEN is Xvfb's -screen 0 argument.
+xserver_start() {
+    local screen=${1:-1280x1024x24} number=
+    mkfifo "$work/displayfd"
+    Xvfb -displayfd 5 -screen 0 "$screen" -nolisten tcp 5>"$work/displayfd" >/dev/null 2>&1 &
+    at_exit "kill $!"
+    read -r -t 20 number <"$work/displayfd" || true
+    rm -f "$work/displayfd"
+    [ -n "$number" ] || return 1
+    export DISPLAY=:$number QT_QPA_PLATFORM=xcb
+}

@@ -133,28 +133,32 @@ private:
     }
 };
 
-// Tells a widget's binding that the desktop's colour scheme has changed. The
-// application announces the change to itself only, so the watcher listens
-// there, for as long as the widget lives.
+// Tells a widget's binding that the desktop's colour scheme has changed: the
+// widget's palette changes with the application's.
 class SchemeWatcher final : public QObject
 {
 public:
     SchemeWatcher(QWidget *widget, std::function<void()> changed)
         : QObject(widget), m_changed(std::move(changed))
     {
-        QCoreApplication::instance()->installEventFilter(this);
+        widget->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+        // The binding's own colours are a palette change of the widget too.
+        if (event->type() == QEvent::PaletteChange && !m_rendering) {
+            m_rendering = true;
             m_changed();
+            m_rendering = false;
+        }
         return false;
     }
 
 private:
     std::function<void()> m_changed;
+    bool m_rendering = false;
 };
 
 // A picture control. At 1x it shows its picture as a plain label does; on a

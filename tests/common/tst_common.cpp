@@ -25,6 +25,8 @@ private slots:
         QTest::newRow("down to zero, never -0") << "0.05" << -0.05 << "0";
         QTest::newRow("below zero") << "0" << -50.0 << "-50";
         QTest::newRow("below zero in cents") << "0.02" << -0.05 << "-0.03";
+        QTest::newRow("cents at fifteen significant digits") << "1234567890123.45" << 0.1
+                                                             << "1234567890123.55";
         QTest::newRow("large, no exponent") << "1e15" << 100.0 << "1000000000000100";
         QTest::newRow("larger than 15 digits keeps plain digits") << "99999999999999999999" << 0.0
                                                                   << "100000000000000000000";

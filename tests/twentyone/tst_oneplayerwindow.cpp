@@ -234,6 +234,8 @@ private slots:
         scheme.setColor(QPalette::Active, QPalette::ButtonText, QColor(200, 30, 120));
         scheme.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(190, 40, 110));
         QApplication::setPalette(scheme);
+        // The new scheme reaches the window's controls through the event loop.
+        QCoreApplication::processEvents();
         QCOMPARE(textColour(QPalette::Active), follows ? QColor(200, 30, 120) : yellow);
         QCOMPARE(textColour(QPalette::Inactive), follows ? QColor(190, 40, 110) : yellow);
 

@@ -11,8 +11,9 @@ namespace {
 
 // What a finer back shows of a cloud that its 1x pixels cannot: fleece as fine
 // as the finer back's own pixels, frayed wisps where cloud meets sky and soft
-// lumps of light and shade inside the cloud. Clear sky stays clear. `t` is how
-// much cloud the pixel holds, 0 for clear sky and 1 for the thick of a cloud.
+// lumps of shade inside the cloud. Clear sky stays clear. `t` is how much cloud
+// the pixel holds, 0 for clear sky and 1 for the thick of a cloud. The 1x back
+// is left as it always was.
 double withFleece(double t, int x, int y)
 {
     const double fleece = raster::fractalNoise(x / 2.4, y / 1.8, 3, 777) - 0.5;

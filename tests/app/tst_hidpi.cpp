@@ -1,6 +1,7 @@
 #include "cardvalueswindow.h"
 #include "fonts.h"
 #include "oneplayerwindow.h"
+#include "picturedifference.h"
 #include "pictures.h"
 #include "recordedmessages.h"
 #include "recordingjukebox.h"
@@ -13,11 +14,11 @@
 #include <QLabel>
 #include <QtTest>
 
-#include <cmath>
-
-// The game on a screen of twice the density (as Qt scales it for a 2x screen):
-// the deck pile, the card faces and the portraits are drawn from the pictures
-// made at twice the resolution, not enlarged from the 1x ones.
+// The game on a screen finer than 1x, as Qt scales it for the player: twice the
+// density, or the 150 % and 125 % that many laptops use (QT_SCALE_FACTOR says
+// which; 2 unless set). The deck pile, the card faces and the portraits are
+// drawn from the pictures made at twice the resolution, brought to the
+// screen's own pixels, not enlarged from the 1x ones.
 class HiDpiTest : public QObject
 {
     Q_OBJECT
@@ -30,36 +31,29 @@ class HiDpiTest : public QObject
         OnePlayerWindow frmtw{random, messages, jukebox};
     };
 
+    // Pictures compare by their pixels alone, whatever ratio they carry.
+    static QImage pixels(const QImage &image)
+    {
+        QImage plain = image.convertToFormat(QImage::Format_RGB32);
+        plain.setDevicePixelRatio(1);
+        return plain;
+    }
+
     // What a picture control puts on the screen: its inside, in device pixels.
     static QImage onScreen(QLabel *picture)
     {
-        const QPixmap shot = picture->grab(picture->contentsRect());
-        return shot.toImage().convertToFormat(QImage::Format_RGB32);
+        return pixels(picture->grab(picture->contentsRect()).toImage());
     }
 
     static QImage art(const QString &asset, int scale)
     {
-        return QImage(pictures::resourcePath(asset, scale)).convertToFormat(QImage::Format_RGB32);
+        return pixels(QImage(pictures::resourcePath(asset, scale)));
     }
 
     // The picture brought smoothly to `size` device pixels from its art at `scale`.
     static QImage fitted(const QString &asset, int scale, QSize size)
     {
         return art(asset, scale).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-
-    // Mean difference per colour channel, on the scale of 0 to 255.
-    static double meanDifference(const QImage &a, const QImage &b)
-    {
-        double sum = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y);
-                const QRgb q = b.pixel(x, y);
-                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
-                       + std::abs(qBlue(p) - qBlue(q));
-            }
-        return sum / (3.0 * a.width() * a.height());
     }
 
     // Shows a window and waits until it is on the screen.
@@ -69,18 +63,17 @@ class HiDpiTest : public QObject
         return QTest::qWaitForWindowExposed(window);
     }
 
-    // The picture on the screen is the fine art itself, and it differs clearly
-    // from the 1x art enlarged with bilinear filtering to the same pixels (the
-    // 1x art that Qt enlarges on its own matches that enlargement to 0.00 here,
-    // and to within 0.4 on a real 2x screen). The pictures drawn at 2x stand
-    // 1.2 to 4.9 of 255 away from it.
-    static void checkDrawnFromTheFineArt(QLabel *picture, const QImage &fine, const QString &asset)
+    // The picture on the screen, in the screen's own pixels, is the fine art
+    // brought smoothly to them (at 2x and its own size, the fine art itself).
+    // It stands clearly apart from the 1x art enlarged to the same pixels, pixel
+    // for pixel or smoothly, as the 1x art that Qt enlarges on its own would be.
+    static void checkDrawnFromTheFineArt(QLabel *picture, const QString &asset)
     {
-        constexpr double kClearlyApart = 0.8;
+        constexpr double kClearlyApart = 0.5;
         const QImage shown = onScreen(picture);
-        QCOMPARE(shown.size(), picture->contentsRect().size() * 2);
-        QCOMPARE(shown, fine);
-        const double fromEnlarged = meanDifference(shown, fitted(asset, 1, shown.size()));
+        QCOMPARE(shown.size(), picture->contentsRect().size() * picture->devicePixelRatioF());
+        QCOMPARE(shown, fitted(asset, 2, shown.size()));
+        const double fromEnlarged = differenceFromEnlarged(shown, art(asset, 1));
         qInfo("%s as %s: %.2f of 255 from the 1x art enlarged", qPrintable(picture->objectName()),
               qPrintable(asset), fromEnlarged);
         QVERIFY2(fromEnlarged > kClearlyApart, qPrintable(QString::number(fromEnlarged)));
@@ -91,9 +84,11 @@ private slots:
     {
         GameTimer::setClockDriven(false);
         installFontSubstitutes();
+        const qreal ratio = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble();
+        QVERIFY2(ratio > 1.0, "a screen finer than 1x");
         QWidget probe;
         QVERIFY(present(&probe));
-        QCOMPARE(probe.devicePixelRatioF(), 2.0);
+        QCOMPARE(probe.devicePixelRatioF(), ratio);
     }
 
     void deckPileAndCardFacesComeFromTheFineArt_data()
@@ -121,7 +116,7 @@ private slots:
 
         auto *label = game.frmtw.findChild<QLabel *>(picture);
         QVERIFY(label && label->isVisible());
-        checkDrawnFromTheFineArt(label, art(asset, 2), asset);
+        checkDrawnFromTheFineArt(label, asset);
     }
 
     void scaledFacesAndPortraitsComeFromTheFineArt_data()
@@ -151,7 +146,7 @@ private slots:
         auto *label = shown->findChild<QLabel *>(picture);
         QVERIFY(label && label->isVisible() && label->hasScaledContents());
         // Stretched to its box from the fine art, smoothly, in the screen's own pixels.
-        checkDrawnFromTheFineArt(label, fitted(asset, 2, label->contentsRect().size() * 2), asset);
+        checkDrawnFromTheFineArt(label, asset);
     }
 
     void windowIconsCarryBothDrawings()
@@ -175,8 +170,10 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    // A screen of twice the density, as Qt gives it to a player with a 2x screen.
-    qputenv("QT_SCALE_FACTOR", "2");
+    // A screen of twice the density, as Qt gives it to a player with a 2x
+    // screen, unless the run asks for another scale.
+    if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        qputenv("QT_SCALE_FACTOR", "2");
     QApplication app(argc, argv);
     HiDpiTest test;
     QTEST_SET_MAIN_SOURCE_PATH

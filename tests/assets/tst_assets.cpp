@@ -1,3 +1,4 @@
+#include "picturedifference.h"
 #include "pictures.h"
 
 #include <QImage>
@@ -43,19 +44,6 @@ QRect inkBox(const QImage &image, const QRect &area)
             if (isInk(image.pixel(x, y)))
                 box = box.united(QRect(x, y, 1, 1));
     return box;
-}
-
-// Mean difference per colour channel of two images of one size.
-double meanDifference(const QImage &a, const QImage &b)
-{
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * a.width() * a.height());
 }
 
 const QStringList kFaces = {"card0", "card1", "card2", "card3", "card4", "card5",
@@ -208,13 +196,12 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<double>("within");
         // Averaged down to 1x, the finer picture is the 1x one but for its finer
-        // detail (measured: faces 1.0 to 2.2 of 255, sky 0.15, ornament 5.9,
-        // portraits 2.9 to 3.2, icon 0.35): the glyphs' and lines' edges, the
+        // detail: the glyphs' and lines' edges, the fleece of the clouds, the
         // lobes of the ornament, the brush and grain of the photograph. The
-        // slice (15.0) is drawn with smooth slanted edges where the 1x one has steps.
+        // slice is drawn with smooth slanted edges where the 1x one has steps.
         for (const QString &face : kFaces)
             QTest::newRow(qPrintable(face)) << face << 3.0;
-        QTest::newRow("deckback") << "deckback" << 1.0;
+        QTest::newRow("deckback") << "deckback" << 2.0;
         QTest::newRow("deckbackrb") << "deckbackrb" << 8.0;
         for (const char *portrait : {"kov", "kovrb", "kovmc"})
             QTest::newRow(portrait) << QString(portrait) << 4.0;
@@ -231,11 +218,10 @@ private slots:
         const QImage averaged = fine.scaled(own.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const double difference = meanDifference(averaged, own);
         QVERIFY2(difference <= within, qPrintable(QString::number(difference)));
-        // Not the 1x picture enlarged (2.1 to 20 of 255 away from that): an
+        // Not the 1x picture enlarged, pixel for pixel or smoothly: an
         // enlargement averages back down to the 1x picture as well, but carries
         // nothing finer.
-        const QImage enlarged = own.scaled(fine.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const double fromEnlarged = meanDifference(fine, enlarged);
+        const double fromEnlarged = differenceFromEnlarged(fine, own);
         QVERIFY2(fromEnlarged > 1.0, qPrintable(QString::number(fromEnlarged)));
     }
 

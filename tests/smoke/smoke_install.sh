@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the game into a scratch folder as `cmake --install` does for a
-# player, and checks what a desktop will find there: a menu entry that starts
-# the installed binary, its icons at their sizes, a valid software-centre entry
-# and a manual page that renders cleanly and documents every option.
+# player, and checks what a desktop will find there: the game where Debian
+# keeps games, a menu entry that starts it, its icons at their sizes, a valid
+# software-centre entry, a manual page of the games' section that renders
+# cleanly and documents every option, and the game's copyright and changelog.
 set -euo pipefail
 build=$1 prefix=$2 appid=$3
 
@@ -15,8 +16,9 @@ root=$dest$prefix
 
 desktop=$root/share/applications/$appid.desktop
 metainfo=$root/share/metainfo/$appid.metainfo.xml
-manpage=$root/share/man/man6/kovs21.6
-for f in "$desktop" "$metainfo" "$manpage"; do
+manpage=$root/share/man/man6/kovs21.6.gz
+docs=$root/share/doc/kovs21
+for f in "$desktop" "$metainfo" "$manpage" "$docs/copyright" "$docs/changelog.gz"; do
     [ -f "$f" ] || fail "${f#"$dest"} is not installed"
 done
 
@@ -28,11 +30,16 @@ entry() { sed -n "s/^$1=//p" "$desktop"; }
 [ "$(entry Icon)" = "$appid" ] || fail "the entry's icon is '$(entry Icon)', not the app id"
 exec_line=$(entry Exec)
 command=${exec_line%% *}
+[ "$(entry TryExec)" = "$command" ] || fail "the entry tries '$(entry TryExec)' but starts '$command'"
+# Debian keeps games in /usr/games (/usr/local/games for the local ones), on
+# every player's PATH, and nowhere else.
 case $command in
 /*) binary=$dest$command ;;
-*) binary=$root/bin/$command ;;
+*) binary=$root/games/$command ;;
 esac
+[ "${binary%/*}" = "$root/games" ] || fail "the entry starts '$command', not a game in ${root#"$dest"}/games"
 [ -x "$binary" ] || fail "the entry starts '$command', which is not installed (${binary#"$dest"})"
+[ ! -e "$root/bin" ] || fail "something is installed in ${root#"$dest"}/bin: $(ls "$root/bin")"
 version=$("$binary" --version) || fail "the installed binary does not run"
 [[ $version == "kovs21 "* ]] || fail "the installed binary says '$version'"
 
@@ -58,8 +65,11 @@ for size in "${expected[@]}"; do
         fail "the ${size}x${size} icon is ${width}x${height}"
 done
 
-# The manual page renders without a single warning ...
-warnings=$(groff -ww -z -man -Tutf8 "$manpage" 2>&1) || fail "groff fails on the manual page"
+# The manual page is the game's, in the section of games ...
+title=$(gzip -dc "$manpage" | sed -n 's/^\.TH \([^ ]*\) \([^ ]*\) .*/\1 \2/p')
+[ "$title" = "${command^^} 6" ] || fail "the manual page is '$title', not '${command^^} 6'"
+# ... renders without a single warning ...
+warnings=$(gzip -dc "$manpage" | groff -ww -z -man -Tutf8 2>&1) || fail "groff fails on the manual page"
 [ -z "$warnings" ] || fail "groff warns on the manual page: $warnings"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manpage" 2>&1 >/dev/null) ||
     fail "man fails on the manual page"
@@ -86,4 +96,4 @@ while IFS= read -r line; do
     done
     [[ $text == *"$words"* ]] || fail "the manual page's $where lacks '$words' ($names)"
 done < <("$binary" --help)
-echo "smoke_install: entry, metainfo, $((${#expected[@]})) icons and manual page checked"
+echo "smoke_install: the game in games/, entry, metainfo, $((${#expected[@]})) icons, manual page, copyright and changelog checked"

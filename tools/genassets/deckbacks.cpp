@@ -7,6 +7,23 @@
 
 namespace deckbacks {
 
+namespace {
+
+// What a finer back shows of a cloud that its 1x pixels cannot: fleece as fine
+// as the finer back's own pixels, frayed wisps where cloud meets sky and soft
+// lumps of shade inside the cloud. Clear sky stays clear. `t` is how much cloud
+// the pixel holds, 0 for clear sky and 1 for the thick of a cloud. The 1x back
+// is left as it always was.
+double withFleece(double t, int x, int y)
+{
+    const double fleece = raster::fractalNoise(x / 2.4, y / 1.8, 3, 777) - 0.5;
+    const double wisps = 4.0 * t * (1.0 - t);
+    // No fleece is bluer than clear sky or paler than the thickest cloud.
+    return std::clamp(t + fleece * (1.5 * wisps + 0.8 * t), 0.0, 1.0);
+}
+
+} // namespace
+
 QImage sky(int scale)
 {
     const QColor blue(140, 185, 255);
@@ -20,7 +37,9 @@ QImage sky(int scale)
             // Clouds drift in wide soft banks; the finer octaves give them their fleece.
             const double n = raster::fractalNoise(raster::at1x(x, scale) / 24.0 + 3.0,
                                                   raster::at1x(y, scale) / 18.0 + 5.0, octaves, 2024);
-            const double t = raster::smoothstep(0.36, 0.62, n);
+            double t = raster::smoothstep(0.36, 0.62, n);
+            if (scale > 1)
+                t = withFleece(t, x, y);
             back.setPixel(x, y, raster::mix(blue, cloud, t).rgb());
         }
     // The frame and the inner line are one pixel of the 1x back wide.

@@ -92,10 +92,6 @@ void SlotsWindow::buildControls()
         ui::setBackground(reel, kYellow);
         ui::setForeground(reel, Qt::black);
         ui::bind(reel, *reels[i]);
-        ui::nameWithValue(reel, *reels[i], [i](const QString &digit) {
-            const QString reelName = QStringLiteral("Slot %1").arg(i + 1);
-            return digit.isEmpty() ? reelName : reelName + QStringLiteral(": ") + digit;
-        });
     }
 
     ui::bind(ui::label(w, QStringLiteral("dollarsign"), {}, {1320, 3240, 375, 495}, sansSerif(24)),

@@ -244,7 +244,6 @@ private slots:
         QTest::newRow("frmtw2players, P2's total") << "frmtw2players" << "dealervalue" << "P2's total" << "";
         QTest::newRow("frmluckyslots, the cash") << "frmluckyslots" << "cash" << "Cash: $1" << "1";
         QTest::newRow("frmluckyslots2, the cash") << "frmluckyslots2" << "cash" << "Cash: $1" << "1";
-        QTest::newRow("frmluckyslots, a reel") << "frmluckyslots" << "slot1" << "Slot 1" << "";
     }
 
     void namesSayWhoseValueAndStillTheValue()
@@ -270,19 +269,6 @@ private slots:
             QCOMPARE(iface->textInterface()->text(0, iface->textInterface()->characterCount()), value);
         else
             QCOMPARE(static_cast<QLabel *>(c)->text(), value);
-    }
-
-    void aReelIsNamedWithItsDigit()
-    {
-        Program p;
-        auto *w = static_cast<SlotsWindow *>(p.window("frmluckyslots"));
-        w->rules().startClicked();
-        w->rules().spinClicked();
-        p.program.random.digit(4);
-        w->rules().tmrslots.fire();
-        QLabel *reel = w->findChild<QLabel *>("slot1");
-        QCOMPARE(QAccessible::queryAccessibleInterface(reel)->text(QAccessible::Name), QStringLiteral("Slot 1: 4"));
-        QCOMPARE(reel->text(), QStringLiteral("4"));
     }
 
     void whatIsSaidUnderAMessageBoxWaitsForTheTable()

@@ -271,35 +271,72 @@ private slots:
             QCOMPARE(static_cast<QLabel *>(c)->text(), value);
     }
 
+    void whatIsSaidUnderAMessageBoxWaitsForTheTable_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("play");
+        QTest::addColumn<QList<int>>("chances"); // cards, or reel digits
+        QTest::addColumn<QStringList>("heard");
+
+        // The money comes after OK, the cards with the closing steps.
+        QTest::newRow("frmtw, twenty-one at once")
+            << "frmtw" << "cmdStart" << "cmdHit" << QList<int>{10, 11, 5, 6}
+            << QStringList{"Cash: $1100.", "You draw a ten and an ace: 21. KOV draws a five and a six: 11."};
+        // The reels are said just before the box opens, which would cut them off.
+        QTest::newRow("frmluckyslots, a pair")
+            << "frmluckyslots" << "cmdstart" << "cmdspin" << QList<int>{5, 5, 2}
+            << QStringList{"Reels: 5, 5, 2.", "Cash: $11.", "Cash: $10.95."};
+    }
+
     void whatIsSaidUnderAMessageBoxWaitsForTheTable()
     {
-        // The real box: a reader drops what the table says while the box
-        // stands over it, so it must wait until the table is in front again.
+        QFETCH(QString, window);
+        QFETCH(QString, start);
+        QFETCH(QString, play);
+        QFETCH(QList<int>, chances);
+        QFETCH(QStringList, heard);
+
+        // The real box: a reader drops what a window says while a box stands
+        // over it, so it must wait until the window is in front again.
         ScreenReaderLog reader;
         ScriptedRandom random;
         BoxMessageService messages;
         RecordingJukebox jukebox;
-        OnePlayerWindow w(random, messages, jukebox);
-        QVERIFY(present(&w));
-        press(&w, "cmdStart");
-        QCOMPARE(reader.takeAnnouncements(), QStringList{"Cash: $1000."});
+        WindowSet windows(random, messages, jukebox, [] {});
+        QWidget *w = window == QLatin1String("frmtw") ? static_cast<QWidget *>(windows.frmtw())
+                                                     : windows.frmluckyslots();
+        QVERIFY(present(w));
+        press(w, start);
+        reader.announcements.clear();
 
-        QStringList heardUnderTheBox = {"(the box never came)"};
-        QTimer::singleShot(0, [&] {
-            QWidget *box = QApplication::activeModalWidget();
-            QVERIFY(box);
-            RecordedMessages::runEventLoop();
-            heardUnderTheBox = reader.announcements;
-            static_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+        // Each box: what has been heard while it stands, then OK.
+        QList<QStringList> heardUnderBoxes;
+        QTimer okPresser;
+        okPresser.setInterval(0);
+        connect(&okPresser, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                RecordedMessages::runEventLoop();
+                heardUnderBoxes << reader.announcements;
+                box->button(QMessageBox::Ok)->click();
+            }
         });
-        random.cards({10, 11, 5, 6});
-        press(&w, "cmdHit");
-        QCOMPARE(heardUnderTheBox, QStringList());
-        // The window manager puts the table in front again.
-        w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        QTRY_COMPARE(reader.announcements,
-                     QStringList({"Cash: $1100.", "You draw a ten and an ace: 21. KOV draws a five and a six: 11."}));
+        okPresser.start();
+        for (int chance : chances)
+            window == QLatin1String("frmtw") ? random.card(chance) : random.digit(chance);
+        press(w, play);
+        if (auto *machine = dynamic_cast<SlotsWindow *>(w))
+            for (int i = 0; i < 3; ++i)
+                machine->rules().tmrslots.fire();
+        okPresser.stop();
+
+        QVERIFY(!heardUnderBoxes.isEmpty());
+        for (const QStringList &underABox : heardUnderBoxes)
+            QCOMPARE(underABox, QStringList());
+        // The window manager puts the window in front again.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTRY_COMPARE(reader.announcements, heard);
     }
 };
 

@@ -175,6 +175,11 @@ private slots:
         QCOMPARE(p.reader.takeAnnouncements(),
                  QStringList({"Reels: 8, 8, 8.", "Cash: $10.95.", "Cash: $110.95."}));
         QCOMPARE(p.program.messages.take(), QStringList({"Congratulations!", "Congratulations!"}));
+
+        // Restart fills the purse again, and says so.
+        w->rules().restartClicked();
+        RecordedMessages::runEventLoop();
+        QCOMPARE(p.reader.takeAnnouncements(), QStringList{"Cash: $1."});
     }
 
     void theClockIsNeverReadOutButStillTold_data()

@@ -80,15 +80,13 @@ protected:
     }
 
 private:
-    // A window left in the background for long tells only its latest news.
-    static constexpr int kHeld = 8;
     static constexpr int kNotices = 4;
 
+    // What a window says in the background is its news when it comes to the
+    // front: a hand goes no further without the player, so it is never much.
     void hold(const QString &text)
     {
         m_held << text;
-        while (m_held.size() > kHeld)
-            m_held.removeFirst();
         // Said from inside a handler that may be about to open a message box:
         // the box would cut the announcement off, so it goes when the handler
         // has let the event loop run, and the box is known.

@@ -122,6 +122,10 @@ private slots:
                 w->rules().dealer.fire();
             RecordedMessages::runEventLoop();
         }
+        // Each announcement is an object of its own that keeps its words, at
+        // least for the last few, however fast they came.
+        const qsizetype last = std::min<qsizetype>(3, heard.size());
+        QCOMPARE(p.reader.wordsNow(last), heard.mid(heard.size() - last));
         QCOMPARE(p.reader.takeAnnouncements(), heard);
         QCOMPARE(p.program.messages.take(), messages);
         QCOMPARE(p.program.random.remaining(), 0);

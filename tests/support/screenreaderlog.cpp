@@ -1,6 +1,7 @@
 #include "screenreaderlog.h"
 
 #include <QMetaEnum>
+#include <algorithm>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
@@ -28,6 +29,16 @@ ScreenReaderLog::~ScreenReaderLog()
 
 QStringList ScreenReaderLog::takeAnnouncements() { return std::exchange(announcements, {}); }
 
+QStringList ScreenReaderLog::wordsNow(int n) const
+{
+    QStringList out;
+    for (qsizetype i = std::max<qsizetype>(0, m_announcers.size() - n); i < m_announcers.size(); ++i) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(m_announcers[i]);
+        out << (iface ? iface->text(QAccessible::Name) : QStringLiteral("(gone)"));
+    }
+    return out;
+}
+
 QStringList ScreenReaderLog::eventsOf(const QString &objectName) const
 {
     QStringList out;
@@ -46,7 +57,9 @@ void ScreenReaderLog::record(QAccessibleEvent *event)
     g_log->events << QStringLiteral("%1: %2").arg(object ? object->objectName() : QStringLiteral("?"), type);
     if (event->type() == QAccessible::ObjectShow) {
         QAccessibleInterface *iface = event->accessibleInterface();
-        if (iface && iface->role() == QAccessible::Notification)
+        if (iface && iface->role() == QAccessible::Notification) {
             g_log->announcements << iface->text(QAccessible::Name);
+            g_log->m_announcers << object;
+        }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -24,9 +25,14 @@ public:
     QStringList events;
 
     QStringList takeAnnouncements();
+    // What the objects of the last n announcements say now: a reader that gets
+    // to an announcement late reads its words then.
+    QStringList wordsNow(int n) const;
     // The events about the object of that name.
     QStringList eventsOf(const QString &objectName) const;
 
 private:
     static void record(QAccessibleEvent *event);
+
+    QList<QPointer<QObject>> m_announcers;
 };

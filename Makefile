@@ -2,7 +2,7 @@
 PRESET ?= dev
 BIN = build/$(PRESET)/src/app/kovs21
 
-.PHONY: deps build run test asan soak bench assets songs package clean
+.PHONY: deps build run test asan soak bench a11y assets songs package clean
 
 deps:
 	@scripts/install-deps
@@ -33,6 +33,11 @@ soak: build
 # (RUNS=5 IDLE=30 by default; figures in the README).
 bench: build
 	tools/bench/bench.sh build/$(PRESET)
+
+# A hand, a two-player hand and a spin played with the keyboard under the Orca
+# screen reader, checking what Orca says (about five minutes; not part of test).
+a11y: build
+	scripts/orca-play $(BIN)
 
 # Redraws the pictures under assets/ from the generator in tools/.
 assets: build

@@ -23,7 +23,8 @@ QLineEdit *totalBox(QWidget *parent, const QString &name, const ui::Place &place
 
 } // namespace
 
-CardTableView::CardTableView(QWidget *parent, CardTable &table, const Geometry &g)
+CardTableView::CardTableView(QWidget *parent, CardTable &table, const Geometry &g,
+                             const TotalNames &names)
     : QObject(parent)
 {
     const QString rowWords[2] = {QStringLiteral("top row"), QStringLiteral("bottom row")};
@@ -49,10 +50,8 @@ CardTableView::CardTableView(QWidget *parent, CardTable &table, const Geometry &
                 m_pictures[row][slot][value]->setVisible(on);
             });
 
-    m_dealervalue = totalBox(parent, QStringLiteral("dealervalue"), g.dealervalue,
-                             QStringLiteral("Top row total"));
-    m_uservalue = totalBox(parent, QStringLiteral("uservalue"), g.uservalue,
-                           QStringLiteral("Bottom row total"));
+    m_dealervalue = totalBox(parent, QStringLiteral("dealervalue"), g.dealervalue, names.top);
+    m_uservalue = totalBox(parent, QStringLiteral("uservalue"), g.uservalue, names.bottom);
     ui::bind(m_dealervalue, table.dealervalue);
     ui::bind(m_uservalue, table.uservalue);
 }

@@ -24,7 +24,14 @@ public:
         ui::Place uservalue;
     };
 
-    CardTableView(QWidget *parent, CardTable &table, const Geometry &geometry);
+    // What a screen reader calls each total box: whose total it is.
+    struct TotalNames
+    {
+        QString top;
+        QString bottom;
+    };
+
+    CardTableView(QWidget *parent, CardTable &table, const Geometry &geometry, const TotalNames &names);
 
     QLabel *picture(CardTable::Row row, int slot, int value) const
     {

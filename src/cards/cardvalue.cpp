@@ -26,4 +26,20 @@ QString spoken(int value)
     return words.value(value);
 }
 
+QString named(int value)
+{
+    const QString word = spoken(value).toLower();
+    const bool vowel = word.startsWith(QLatin1Char('a')) || word.startsWith(QLatin1Char('e'));
+    return (vowel ? QStringLiteral("an ") : QStringLiteral("a ")) + word;
+}
+
+QString drawnAnnouncement(const QString &whoDraws, const QList<int> &cards, int total)
+{
+    QStringList names;
+    for (int card : cards)
+        names << named(card);
+    return QStringLiteral("%1 %2: %3.").arg(whoDraws, names.join(QStringLiteral(" and ")))
+        .arg(total);
+}
+
 } // namespace cards

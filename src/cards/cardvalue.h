@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class RandomSource;
@@ -20,5 +21,10 @@ QString stem(int value);
 QString face(int value);
 // "Zero" ... "Ten", "Ace": what a screen reader says for a card.
 QString spoken(int value);
+// A card as a sentence says it: "a seven", "an eight", "an ace".
+QString named(int value);
+// What a screen reader says when cards are dealt: "You draw a two and a
+// three: 5." `whoDraws` is the subject with its verb ("KOV draws").
+QString drawnAnnouncement(const QString &whoDraws, const QList<int> &cards, int total);
 
 } // namespace cards

@@ -61,4 +61,20 @@ QString add(const QString &text, double amount, const QLocale &locale)
     return format(parse(text, locale) + amount, locale);
 }
 
+QString spoken(const QString &text)
+{
+    const QString amount = text.trimmed();
+    if (amount.isEmpty())
+        return amount;
+    if (amount.startsWith(QLatin1Char('-')))
+        return QStringLiteral("minus $") + amount.mid(1);
+    return QLatin1Char('$') + amount;
+}
+
+QString spokenCash(const QString &text)
+{
+    const QString amount = spoken(text);
+    return amount.isEmpty() ? QStringLiteral("Cash") : QStringLiteral("Cash: ") + amount;
+}
+
 } // namespace money

@@ -1,5 +1,6 @@
 #include "widgets.h"
 
+#include "accessibility.h"
 #include "controlstate.h"
 #include "fonts.h"
 #include "twips.h"
@@ -347,9 +348,10 @@ void bind(QWidget *widget, ControlState &state, QPalette::ColorRole schemeText)
         widget->setVisible(state.visible());
         if (auto *b = qobject_cast<QAbstractButton *>(widget))
             b->setText(state.text());
-        else if (auto *e = qobject_cast<QLineEdit *>(widget); e && e->text() != state.text())
+        else if (auto *e = qobject_cast<QLineEdit *>(widget); e && e->text() != state.text()) {
+            const QuietRewrite quiet(e);
             e->setText(state.text()); // only a real change: typing keeps its cursor
-        else if (auto *l = qobject_cast<QLabel *>(widget); l && l->pixmap().isNull())
+        } else if (auto *l = qobject_cast<QLabel *>(widget); l && l->pixmap().isNull())
             l->setText(state.text());
         QPalette pal = widget->palette();
         if (state.background().isValid()) {

@@ -57,6 +57,7 @@ void SlotsRules::startClicked()
 {
     cmdspin.enable();
     cash.setText(QStringLiteral("1"));
+    announcer.sayCash(cash.text());
     // Start works once per window: nothing enables it again.
     cmdstart.disable();
     dollarsign.show();
@@ -78,6 +79,7 @@ void SlotsRules::restartClicked()
 {
     cmdspin.enable();
     cash.setText(QStringLiteral("1"));
+    announcer.sayCash(cash.text());
 }
 
 void SlotsRules::instructionsClicked() { m_messages.show(instructions); }
@@ -96,6 +98,7 @@ void SlotsRules::reelTick()
         drawReel(slot2);
     } else if (spinstep == 3) {
         drawReel(slot3);
+        announcer.say(QStringLiteral("Reels: %1, %2, %3.").arg(slot1.text(), slot2.text(), slot3.text()));
         evaluate();
     }
     // Later ticks only count on until the next Spin.
@@ -148,6 +151,10 @@ void SlotsRules::evaluate()
     }
 }
 
-void SlotsRules::addMoney(double amount) { cash.setText(money::add(cash.text(), amount)); }
+void SlotsRules::addMoney(double amount)
+{
+    cash.setText(money::add(cash.text(), amount));
+    announcer.sayCash(cash.text());
+}
 
 double SlotsRules::money() const { return money::parse(cash.text()); }

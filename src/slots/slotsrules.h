@@ -1,5 +1,6 @@
 #pragma once
 
+#include "announcer.h"
 #include "controlstate.h"
 #include "messages.h"
 #include "randomsource.h"
@@ -46,6 +47,9 @@ public:
     GameTimer tmrslots{QStringLiteral("tmrslots"), 1100};
     GameTimer tmrspeech{QStringLiteral("tmrspeech"), 1300};
     GameTimer tmrtime{QStringLiteral("tmrtime"), 1300};
+
+    // What a player who plays by ear hears of each spin and of the money.
+    Announcer announcer;
 
     ControlState title{QStringLiteral("title"), {.text = QStringLiteral("LUCKY SLOTS")}};
     ControlState slot1{QStringLiteral("slot1")};

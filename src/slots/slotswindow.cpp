@@ -1,6 +1,8 @@
 #include "slotswindow.h"
 
+#include "accessibility.h"
 #include "fonts.h"
+#include "moneytext.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -94,8 +96,9 @@ void SlotsWindow::buildControls()
 
     ui::bind(ui::label(w, QStringLiteral("dollarsign"), {}, {1320, 3240, 375, 495}, sansSerif(24)),
              r.dollarsign);
-    ui::bind(ui::label(w, QStringLiteral("cash"), {}, {1680, 3240, 1935, 735}, sansSerif(24)),
-             r.cash);
+    QLabel *cash = ui::label(w, QStringLiteral("cash"), {}, {1680, 3240, 1935, 735}, sansSerif(24));
+    ui::bind(cash, r.cash);
+    ui::nameWithValue(cash, r.cash, money::spokenCash);
     ui::bind(ui::label(w, QStringLiteral("lbltime"), {}, {2040, 4440, 1455, 375}, sansSerif(12, true)),
              r.lbltime);
 
@@ -105,6 +108,7 @@ void SlotsWindow::buildControls()
     // The box takes typing; what the player types stands until the clock's
     // next tick writes the new count over it.
     ui::bind(txttime, r.txttime);
+    ui::keepRewritesQuiet(txttime);
 
     m_cmdstart = ui::button(w, QStringLiteral("cmdstart"), {}, {5040, 480, 1215, 495},
                             QStringLiteral("Start the Game"));
@@ -140,6 +144,7 @@ void SlotsWindow::buildControls()
     // A fresh window answers Enter with Start.
     ui::tabInReadingOrder(w);
     m_cmdstart->setFocus();
+    ui::announce(w, r.announcer);
 }
 
 void SlotsWindow::keyPressEvent(QKeyEvent *event)

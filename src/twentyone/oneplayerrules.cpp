@@ -78,7 +78,11 @@ void OnePlayerRules::load()
 
 int OnePlayerRules::draw() { return cards::draw(m_random); }
 
-void OnePlayerRules::changeCash(double amount) { cash.setText(money::add(cash.text(), amount)); }
+void OnePlayerRules::changeCash(double amount)
+{
+    cash.setText(money::add(cash.text(), amount));
+    announcer.sayCash(cash.text());
+}
 
 void OnePlayerRules::setDealerdone(qint16 value)
 {
@@ -103,6 +107,7 @@ void OnePlayerRules::startClicked()
     dollarsign.show();
     cash.show();
     cash.setText(QStringLiteral("1000"));
+    announcer.sayCash(cash.text());
     cmdStart.disable();
     txttime.show();
     tmrtime.start();
@@ -234,6 +239,16 @@ void OnePlayerRules::hitClicked()
     CardTable::showTotal(table.dealervalue, dealertotal);
     table.scan(CardTable::Bottom, userRow());
     table.scan(CardTable::Top, dealerRow());
+    // The cards of this click are all on the table now; a listener hears them.
+    const auto row = userRow();
+    if (hitcount == 1) {
+        announcer.say(cards::drawnAnnouncement(QStringLiteral("You draw"), {usercard1, usercard2}, usertotal)
+                      + QLatin1Char(' ')
+                      + cards::drawnAnnouncement(QStringLiteral("KOV draws"), {dealercard1, dealercard2},
+                                                 dealertotal));
+    } else if (hitcount <= 4) {
+        announcer.say(cards::drawnAnnouncement(QStringLiteral("You draw"), {row[hitcount]}, usertotal));
+    }
 }
 
 void OnePlayerRules::standClicked()
@@ -268,6 +283,7 @@ void OnePlayerRules::dealerTick()
         return;
 
     ++dealerdraws;
+    const qint16 drawn = dealerdraws; // the closing tick (4) draws nothing
     if (dealerdraws == 1) {
         dealercard3 = draw();
         if (dealercard3 == 0)
@@ -293,6 +309,9 @@ void OnePlayerRules::dealerTick()
     }
     table.scan(CardTable::Top, dealerRow());
     CardTable::showTotal(table.dealervalue, dealertotal);
+    if (drawn <= 3)
+        announcer.say(cards::drawnAnnouncement(QStringLiteral("KOV draws"), {dealerRow()[drawn + 1]},
+                                               dealertotal));
 }
 
 void OnePlayerRules::dealerChecks()

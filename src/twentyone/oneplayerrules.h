@@ -1,5 +1,6 @@
 #pragma once
 
+#include "announcer.h"
 #include "cardtable.h"
 #include "controlstate.h"
 #include "timers.h"
@@ -62,6 +63,8 @@ public:
     qint64 gametime = 0;
 
     CardTable table{CardTable::Totals::Disabled};
+    // What a player who plays by ear hears of the hand and the money.
+    Announcer announcer;
 
     GameTimer tmrtime{QStringLiteral("tmrtime"), 1300};
     GameTimer dealer{QStringLiteral("dealer"), 2000};

@@ -1,7 +1,9 @@
 #include "oneplayerwindow.h"
 
+#include "accessibility.h"
 #include "cardtableview.h"
 #include "fonts.h"
+#include "moneytext.h"
 #include "pictures.h"
 
 #include <QAction>
@@ -98,7 +100,8 @@ void OnePlayerWindow::buildControls()
     }
 
     m_tableView = new CardTableView(w, r.table,
-                                    {2040, 4920, {7920, 2160, 495, 375}, {7920, 5160, 495, 375}});
+                                    {2040, 4920, {7920, 2160, 495, 375}, {7920, 5160, 495, 375}},
+                                    {QStringLiteral("KOV's total"), QStringLiteral("Your total")});
 
     const QFont sans24 = gameFont(QStringLiteral("MS Sans Serif"), 24);
 
@@ -126,6 +129,7 @@ void OnePlayerWindow::buildControls()
                              Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Your CASH!"));
     cash->setWordWrap(false);
     ui::bind(cash, r.cash);
+    ui::nameWithValue(cash, r.cash, money::spokenCash);
     QLabel *dollarsign = ui::label(w, QStringLiteral("dollarsign"), QStringLiteral("$"),
                                    {7560, 120, 375, 495}, sans24, Qt::AlignLeft | Qt::AlignTop,
                                    QStringLiteral("Your CASH!"));
@@ -143,6 +147,7 @@ void OnePlayerWindow::buildControls()
                                      QStringLiteral("Length of Game (in seconds)"));
     // An ordinary box: whatever is typed there goes with the next tick.
     ui::bind(txttime, r.txttime);
+    ui::keepRewritesQuiet(txttime);
 
     ui::label(w, QStringLiteral("Label1"), QStringLiteral("Game Time"), {9960, 5040, 615, 495},
               gameFont(QStringLiteral("MS Sans Serif"), 8.25, true), Qt::AlignHCenter | Qt::AlignTop);
@@ -170,4 +175,5 @@ void OnePlayerWindow::buildControls()
     ui::bind(lblsong, r.lblsong);
 
     ui::tabInReadingOrder(w);
+    ui::announce(w, r.announcer);
 }

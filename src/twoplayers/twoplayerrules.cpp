@@ -42,6 +42,7 @@ TwoPlayerRules::Seat TwoPlayerRules::p1Seat()
     const QString hit21 = QStringLiteral("P1 hit 21! Congratulations!");
     const QString busts = QStringLiteral("P1 busts!");
     return Seat{
+        QStringLiteral("P1"),
         {&p1card1, &p1card2, &p1card3, &p1card4, &p1card5},
         &p1total, &p1hits, &p1hashit, &p2hashit,
         CardTable::Bottom, &table.uservalue, &cmdHit, &cmdHit2,
@@ -56,6 +57,7 @@ TwoPlayerRules::Seat TwoPlayerRules::p2Seat()
     const QString hit21 = QStringLiteral("P2 hit 21! Congratulations!");
     const QString busts = QStringLiteral("P2 busts!");
     return Seat{
+        QStringLiteral("P2"),
         {&p2card1, &p2card2, &p2card3, &p2card4, &p2card5},
         &p2total, &p2hits, &p2hashit, &p1hashit,
         CardTable::Top, &table.dealervalue, &cmdHit2, &cmdHit,
@@ -111,6 +113,14 @@ void TwoPlayerRules::hitClicked(const Seat &seat)
     CardTable::showTotal(*seat.totalBox, *seat.total);
     table.scan(seat.row, {*seat.cards[0], *seat.cards[1], *seat.cards[2], *seat.cards[3],
                           *seat.cards[4]});
+    // This click's cards are all on the table now; the players hear them.
+    QList<int> drawn;
+    if (*seat.hits == 1)
+        drawn = {*seat.cards[0], *seat.cards[1]};
+    else if (*seat.hits <= 4)
+        drawn = {*seat.cards[*seat.hits]};
+    if (!drawn.isEmpty())
+        announcer.say(cards::drawnAnnouncement(seat.player + QStringLiteral(" draws"), drawn, *seat.total));
 }
 
 void TwoPlayerRules::drawInto(const Seat &seat, int slot)

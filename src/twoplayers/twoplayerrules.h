@@ -1,5 +1,6 @@
 #pragma once
 
+#include "announcer.h"
 #include "cardtable.h"
 #include "controlstate.h"
 #include "timers.h"
@@ -46,6 +47,8 @@ public:
     int p1hashit = 0;
 
     CardTable table;
+    // What players who play by ear hear of each player's cards.
+    Announcer announcer;
     GameTimer tmrtime{QStringLiteral("tmrtime"), 1300};
 
     ControlState cmdStart{QStringLiteral("cmdStart"), {true, true, QStringLiteral("Start Game")}};
@@ -66,6 +69,7 @@ private:
     // steps run for P1 and for P2 with the sides exchanged.
     struct Seat
     {
+        QString player; // "P1" or "P2"
         std::array<int *, CardTable::kSlots> cards;
         int *total;
         int *hits;

@@ -1,5 +1,6 @@
 #include "twoplayerwindow.h"
 
+#include "accessibility.h"
 #include "cardtableview.h"
 #include "fonts.h"
 #include "pictures.h"
@@ -56,7 +57,8 @@ void TwoPlayerWindow::buildControls()
 
     // P2 plays the top row, P1 the bottom row.
     m_tableView = new CardTableView(c, r.table,
-                                    {1560, 4560, {7920, 2040, 615, 495}, {7920, 5040, 615, 495}});
+                                    {1560, 4560, {7920, 2040, 615, 495}, {7920, 5040, 615, 495}},
+                                    {QStringLiteral("P2's total"), QStringLiteral("P1's total")});
 
     // The pile is only decoration; the last copy made lies on top.
     const QString deck = QStringLiteral("deckback");
@@ -88,6 +90,7 @@ void TwoPlayerWindow::buildControls()
     ui::bind(m_cmdStart, r.cmdStart);
     ui::bind(cmdHit2, r.cmdHit2);
     ui::bind(txttime, r.txttime);
+    ui::keepRewritesQuiet(txttime);
     ui::bind(cmdStand, r.cmdStand);
     ui::bind(cmdClear, r.cmdClear);
     ui::bind(lblstand, r.lblstand);
@@ -101,6 +104,7 @@ void TwoPlayerWindow::buildControls()
     connect(cmdClear, &QPushButton::clicked, &r, &TwoPlayerRules::clearClicked);
 
     ui::tabInReadingOrder(c);
+    ui::announce(c, r.announcer);
 }
 
 void TwoPlayerWindow::keyPressEvent(QKeyEvent *event)

@@ -482,11 +482,13 @@ void SlotsWindowTest::screenReaderHearsTheValuesAndThePicture()
 
     // The labels that show a value are read by what they show, described by their tooltip.
     const QList<std::pair<const char *, QString>> values{
-        {"cash", "0.95"}, {"slot1", "2"}, {"slot3", "9"}, {"speech", "Good luck!"}};
+        {"slot1", "2"}, {"slot3", "9"}, {"speech", "Good luck!"}};
     for (const auto &[name, value] : values) {
         QVERIFY2(widget(name)->accessibleName().isEmpty(), name);
         QCOMPARE(spokenName(widget(name)), value);
     }
+    // The cash says what it is, and still what it shows, as money.
+    QCOMPARE(spokenName(widget("cash")), QStringLiteral("Cash: $0.95"));
     QCOMPARE(QAccessible::queryAccessibleInterface(widget("speech"))->text(QAccessible::Description),
              QStringLiteral("He's talking to you!"));
 }

@@ -307,11 +307,13 @@ private slots:
     {
         Window w;
         w.click("cmdStart");
+        // The cash says whose it is as well: "Cash: $1000".
         for (const QString name : {"cash", "lblkovspeech"}) {
             QLabel *label = w.find<QLabel>(name);
             QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(label);
             QVERIFY(iface);
-            QCOMPARE(iface->text(QAccessible::Name), label->text());
+            QVERIFY2(iface->text(QAccessible::Name).endsWith(label->text()),
+                     qPrintable(iface->text(QAccessible::Name)));
             QVERIFY(!label->text().isEmpty());
         }
         QVERIFY(!w.find("uservalue")->accessibleName().isEmpty());

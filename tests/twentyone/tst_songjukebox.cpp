@@ -1,0 +1,126 @@
+#include "songengine.h"
+#include "songfetch.h"
+#include "songjukebox.h"
+#include "songplayer.h"
+#include "songserver.h"
+
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A short tune as a Standard MIDI File: one track, a note, the end of track.
+QByteArray tune()
+{
+    const QByteArray track = QByteArray::fromHex("00c000" "00903c64" "8360803c40" "00ff2f00");
+    QByteArray file = QByteArray::fromHex("4d546864" "00000006" "0000" "0001" "01e0");
+    file += "MTrk";
+    for (int shift : {24, 16, 8, 0})
+        file += char((track.size() >> shift) & 0xff);
+    return file + track;
+}
+
+// The tune, padded after its track to exactly `size` bytes: still a song the
+// game reads and plays, however large.
+QByteArray songOfSize(qint64 size)
+{
+    QByteArray song = tune();
+    return song + QByteArray(qsizetype(size - song.size()), '\0');
+}
+
+constexpr qint64 MiB = 1024 * 1024;
+
+} // namespace
+
+// The table's song players as the game makes them, against a web server of
+// the test's own on the loopback address.
+class SongJukeboxTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void songsUpToFourMebibytesPlayAndLargerOnesAreRefused_data();
+    void songsUpToFourMebibytesPlayAndLargerOnesAreRefused();
+    void aServerThatNeverFinishesIsGivenThirtySecondsInAll();
+
+private:
+    SongServer m_server;
+};
+
+void SongJukeboxTest::initTestCase()
+{
+    QVERIFY(m_server.listen(QHostAddress::LocalHost));
+}
+
+void SongJukeboxTest::songsUpToFourMebibytesPlayAndLargerOnesAreRefused_data()
+{
+    QTest::addColumn<SongServer::Answer>("answer");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("plays");
+
+    QTest::newRow("4 MiB, length given") << SongServer::Answer::File << 4 * MiB << true;
+    QTest::newRow("4 MiB, no length") << SongServer::Answer::FileWithoutLength << 4 * MiB << true;
+    QTest::newRow("a byte more, length given") << SongServer::Answer::File << 4 * MiB + 1 << false;
+    QTest::newRow("a byte more, no length") << SongServer::Answer::FileWithoutLength << 4 * MiB + 1 << false;
+}
+
+void SongJukeboxTest::songsUpToFourMebibytesPlayAndLargerOnesAreRefused()
+{
+    QFETCH(SongServer::Answer, answer);
+    QFETCH(qint64, size);
+    QFETCH(bool, plays);
+
+    m_server.route("/dadeded/song1.mid", {answer, songOfSize(size), {}});
+    SongEngine engine(SongEngine::offline());
+    SongJukebox jukebox({m_server.url({}), m_server.url({})});
+    SongPlayer *song1 = jukebox.player(QStringLiteral("song1"));
+    song1->setEngine(&engine);
+    QSignalSpy failed(song1, &SongPlayer::failed);
+    QSignalSpy states(song1, &SongPlayer::stateChanged);
+
+    jukebox.play(QStringLiteral("song1"));
+    QTRY_VERIFY_WITH_TIMEOUT(song1->state() != SongPlayer::State::Fetching, 20000);
+    QCOMPARE(failed.count(), plays ? 0 : 1);
+    QCOMPARE(states.contains({QVariant::fromValue(SongPlayer::State::Playing)}), plays);
+    jukebox.stop(QStringLiteral("song1"));
+}
+
+void SongJukeboxTest::aServerThatNeverFinishesIsGivenThirtySecondsInAll()
+{
+    // A byte every 20 ms never stalls the fetch; only its whole-fetch limit
+    // ends it. The test reads that limit off the fetch's running clock and
+    // then runs the clock out instead of waiting.
+    m_server.route("/dadeded/song1.mid", {SongServer::Answer::Trickle, songOfSize(4096), {}});
+    SongEngine engine(SongEngine::offline());
+    SongJukebox jukebox({m_server.url({}), m_server.url({})});
+    SongPlayer *song1 = jukebox.player(QStringLiteral("song1"));
+    song1->setEngine(&engine);
+    QSignalSpy failed(song1, &SongPlayer::failed);
+
+    const int connectionsBefore = m_server.connections();
+    jukebox.play(QStringLiteral("song1"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.connections(), connectionsBefore + 1, 5000);
+    QTest::qWait(100); // a few bytes trickle in
+    QCOMPARE(song1->state(), SongPlayer::State::Fetching);
+
+    auto *overall = song1->findChild<QTimer *>(QStringLiteral("overall"));
+    auto *stall = song1->findChild<QTimer *>(QStringLiteral("stall"));
+    QVERIFY(overall && stall);
+    QVERIFY(overall->isActive() && stall->isActive());
+    QCOMPARE(std::chrono::milliseconds(overall->interval()), 30s);
+    QCOMPARE(std::chrono::milliseconds(stall->interval()), 10s);
+
+    overall->start(0);
+    QTRY_COMPARE_WITH_TIMEOUT(song1->state(), SongPlayer::State::Stopped, 5000);
+    QCOMPARE(failed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.openConnections(), 0, 5000);
+}
+
+QTEST_GUILESS_MAIN(SongJukeboxTest)
+#include "tst_songjukebox.moc"

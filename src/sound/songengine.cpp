@@ -61,6 +61,18 @@ QPointer<SongEngine> g_shared;
 
 } // namespace
 
+// What the engine's thread shares with the engine. The engine may give up
+// waiting for its thread and go while the thread is still stuck in a sound
+// output; the thread then finds the engine gone here and cleans up after
+// itself once the output lets go.
+struct EngineLink
+{
+    std::mutex mutex;
+    SongEngine *facade = nullptr; // null once the engine has gone
+    bool threadEnded = false;
+    bool coreOrphaned = false;    // the thread deletes the core as it ends
+};
+
 // Lives on the engine's thread; every FluidSynth call of the program is made
 // from there, except the rendering done by the audio output's own thread
 // through process().
@@ -70,8 +82,8 @@ QPointer<SongEngine> g_shared;
 class EngineCore : public QObject
 {
 public:
-    EngineCore(const SongEngineOptions &options, SongEngine *facade)
-        : m_options(options), m_facade(facade)
+    EngineCore(const SongEngineOptions &options, std::shared_ptr<EngineLink> link)
+        : m_options(options), m_link(std::move(link))
     {
         m_poll.setInterval(pollMs);
         connect(&m_poll, &QTimer::timeout, this, &EngineCore::checkSong);
@@ -400,12 +412,15 @@ private:
     {
         if (song == 0)
             return;
-        QMetaObject::invokeMethod(
-            m_facade, [facade = m_facade, song] { emit facade->songEnded(song); }, Qt::QueuedConnection);
+        // Under the lock the engine cannot go between the look and the post;
+        // an event posted before it goes is dropped with it.
+        const std::lock_guard lock(m_link->mutex);
+        if (SongEngine *facade = m_link->facade)
+            QMetaObject::invokeMethod(facade, [facade, song] { emit facade->songEnded(song); }, Qt::QueuedConnection);
     }
 
     const SongEngineOptions m_options;
-    SongEngine *const m_facade;
+    const std::shared_ptr<EngineLink> m_link;
 
     fluid_settings_t *m_settings = nullptr;
     fluid_synth_t *m_synth = nullptr;
@@ -438,27 +453,53 @@ private:
 SongEngine::SongEngine(const Options &options, QObject *parent) : QObject(parent), m_options(options)
 {
     silenceLibraries();
+    m_link = std::make_shared<EngineLink>();
+    m_link->facade = this;
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("songs"));
-    m_core = new EngineCore(m_options, this);
+    m_core = new EngineCore(m_options, m_link);
     m_core->moveToThread(m_thread);
     // The synth is put away on its own thread as that thread ends. Directly,
     // not as an event: once the application object is gone (the program's
     // engine goes with it), no event reaches the engine's thread any more.
     EngineCore *core = m_core;
-    connect(m_thread, &QThread::finished, core, [core] { core->shutdown(); }, Qt::DirectConnection);
+    connect(
+        m_thread, &QThread::finished, m_thread,
+        [core, link = m_link] {
+            core->shutdown();
+            bool orphaned = false;
+            {
+                const std::lock_guard lock(link->mutex);
+                link->threadEnded = true;
+                orphaned = link->coreOrphaned;
+            }
+            if (orphaned)
+                delete core;
+        },
+        Qt::DirectConnection);
+    // Only for a thread the engine gave up on: where an event loop is still
+    // running, it puts the thread's object away once the thread has ended.
+    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     m_thread->start();
 }
 
 SongEngine::~SongEngine()
 {
     m_thread->quit();
-    // An audio output that hangs while closing must not hang the game's exit;
-    // then the engine is left to the end of the process.
-    if (m_thread->wait(3000)) {
-        delete m_core;
-        delete m_thread;
+    // An audio output that hangs while closing must not hang the game's exit:
+    // then the engine goes without its thread, which ends by itself later.
+    const bool ended = m_thread->wait(std::max(m_options.exitWaitMs, 0));
+    {
+        const std::lock_guard lock(m_link->mutex);
+        m_link->facade = nullptr;
+        if (!ended && !m_link->threadEnded) {
+            m_link->coreOrphaned = true;
+            return;
+        }
     }
+    m_thread->wait();
+    delete m_core;
+    delete m_thread;
 }
 
 SongEngine *SongEngine::shared()

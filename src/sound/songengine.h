@@ -6,10 +6,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 #include <utility>
 
 class QThread;
 class EngineCore;
+struct EngineLink;
 
 // How the synth plays one song.
 struct SongParams
@@ -39,6 +41,9 @@ struct SongEngineOptions
     // How long the output stays open after a beep, so that the reels' beeps
     // a second apart do not reopen it each time.
     int idleCloseMs = 4000;
+    // How long the engine, as it goes, waits for its thread: an output that
+    // hangs while closing must not hold up the game's exit.
+    int exitWaitMs = 3000;
 };
 
 // The program's sound: one synth with a General MIDI soundfont for the four
@@ -110,5 +115,6 @@ private:
     Options m_options;
     QThread *m_thread = nullptr;
     EngineCore *m_core = nullptr;
+    std::shared_ptr<EngineLink> m_link;
     quint64 m_lastSong = 0;
 };

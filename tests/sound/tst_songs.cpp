@@ -5,9 +5,12 @@
 #include "songserver.h"
 #include "sound.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -200,12 +203,12 @@ private:
 };
 
 // A sound server on a local socket that takes every connection and says
-// nothing until its time is up, then hangs up: to the synth's sound output it
-// is a sound system that is slow to open.
+// nothing until it is let go (or its time is up), then hangs up: to the
+// synth's sound output it is a sound system that is slow to open.
 class SilentSoundServer
 {
 public:
-    SilentSoundServer(const QString &path, std::chrono::milliseconds holdFor)
+    explicit SilentSoundServer(const QString &path, std::chrono::milliseconds holdFor = std::chrono::hours(1))
     {
         m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
@@ -217,10 +220,15 @@ public:
         m_thread = std::thread([this, holdFor] { hold(holdFor); });
     }
 
-    ~SilentSoundServer() { m_thread.join(); }
+    ~SilentSoundServer()
+    {
+        release();
+        m_thread.join();
+    }
 
     bool listening() const { return m_listening; }
     int connections() const { return m_connections.load(); }
+    void release() { m_released.store(true); }
 
 private:
     void hold(std::chrono::milliseconds holdFor)
@@ -228,10 +236,10 @@ private:
         using clock = std::chrono::steady_clock;
         const auto until = clock::now() + holdFor;
         std::vector<int> held;
-        while (m_listening && clock::now() < until) {
+        while (m_listening && !m_released.load() && clock::now() < until) {
             pollfd ready{m_listener, POLLIN, 0};
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now());
-            if (poll(&ready, 1, int(std::max<qint64>(left.count(), 0))) <= 0)
+            if (poll(&ready, 1, int(std::clamp<qint64>(left.count(), 0, 20))) <= 0)
                 continue;
             const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (connection >= 0) {
@@ -249,8 +257,22 @@ private:
     int m_listener = -1;
     bool m_listening = false;
     std::atomic<int> m_connections{0};
+    std::atomic<bool> m_released{false};
     std::thread m_thread;
 };
+
+// The ids of this process's threads.
+QSet<QString> threadIds()
+{
+    const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return {ids.begin(), ids.end()};
+}
+
+QByteArray threadName(const QString &id)
+{
+    QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(id));
+    return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+}
 
 FetchLimits quickLimits()
 {
@@ -309,6 +331,7 @@ private slots:
     void beepIsShortAndOutlivesAStoppedSong();
     void noSoundDeviceIsSilentAndQuiet();
     void songStartNeverHoldsUpTheGamesThread();
+    void anEngineThatGaveUpOnItsOutputIsNotReachedLater();
     void quickPlayStopCyclesStayClean();
     void cyclesAgainstARenderingOutputStayClean();
 
@@ -999,6 +1022,47 @@ void SongsTest::songStartNeverHoldsUpTheGamesThread()
     QVERIFY(clock.elapsed() >= 1400);
     ticks.stop();
     QVERIFY2(longestPause < 300, qPrintable(QStringLiteral("the game's thread stood still for %1 ms").arg(longestPause)));
+}
+
+void SongsTest::anEngineThatGaveUpOnItsOutputIsNotReachedLater()
+{
+    // At exit the engine waits only so long for its thread; here the sound
+    // system holds the thread past that, and lets go only after the engine
+    // has gone. The song's end, which the thread reports as it finds no sound
+    // there, must not reach the engine that is gone (the sanitizers watch),
+    // and the thread cleans up after itself.
+    QTemporaryDir dir;
+    const QString socketPath = dir.filePath(QStringLiteral("native"));
+    SilentSoundServer sound(socketPath);
+    QVERIFY(sound.listening());
+    SongEngine::Options options;
+    options.drivers = {QStringLiteral("pulseaudio")};
+    options.outputSettings = {{"audio.pulseaudio.server", "unix:" + QFile::encodeName(socketPath)}};
+    options.exitWaitMs = 50;
+    const QSet<QString> threadsBefore = threadIds();
+    auto engine = std::make_unique<SongEngine>(options);
+    // The engine's thread, the one new thread so far.
+    QSet<QString> engineThreads;
+    QTRY_VERIFY_WITH_TIMEOUT(!(engineThreads = threadIds() - threadsBefore).isEmpty(), 5000);
+    QCOMPARE(engineThreads.size(), 1);
+    const QString engineThread = *engineThreads.begin();
+    QTRY_COMPARE_WITH_TIMEOUT(threadName(engineThread), QByteArray("songs"), 5000);
+    SongParams params;
+    params.lastTick = 1100;
+    engine->startSong(tune(), params);
+    QTRY_VERIFY_WITH_TIMEOUT(sound.connections() > 0, 10000);
+
+    QElapsedTimer clock;
+    clock.start();
+    engine.reset();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(threadIds().contains(engineThread)); // still stuck in the output
+
+    sound.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!threadIds().contains(engineThread), 10000);
+    // Whatever the thread posted on its way out is delivered now.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void SongsTest::quickPlayStopCyclesStayClean()

@@ -203,12 +203,12 @@ private:
 };
 
 // A sound server on a local socket that takes every connection and says
-// nothing until it is let go (or its time is up), then hangs up: to the
-// synth's sound output it is a sound system that is slow to open.
+// nothing until the test lets it go, then hangs up: to the synth's sound
+// output it is a sound system that is slow to open.
 class SilentSoundServer
 {
 public:
-    explicit SilentSoundServer(const QString &path, std::chrono::milliseconds holdFor = std::chrono::hours(1))
+    explicit SilentSoundServer(const QString &path)
     {
         m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
@@ -217,7 +217,7 @@ public:
         std::memcpy(address.sun_path, name.constData(), std::min(size_t(name.size()), sizeof address.sun_path - 1));
         m_listening = m_listener >= 0 && bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
                       && listen(m_listener, 8) == 0;
-        m_thread = std::thread([this, holdFor] { hold(holdFor); });
+        m_thread = std::thread([this] { hold(); });
     }
 
     ~SilentSoundServer()
@@ -231,15 +231,15 @@ public:
     void release() { m_released.store(true); }
 
 private:
-    void hold(std::chrono::milliseconds holdFor)
+    void hold()
     {
-        using clock = std::chrono::steady_clock;
-        const auto until = clock::now() + holdFor;
+        // Let go in the end all the same: a game's thread that waits for the
+        // engine then fails its test instead of hanging it.
+        const auto until = std::chrono::steady_clock::now() + 20s;
         std::vector<int> held;
-        while (m_listening && !m_released.load() && clock::now() < until) {
+        while (m_listening && !m_released.load() && std::chrono::steady_clock::now() < until) {
             pollfd ready{m_listener, POLLIN, 0};
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now());
-            if (poll(&ready, 1, int(std::clamp<qint64>(left.count(), 0, 20))) <= 0)
+            if (poll(&ready, 1, 20) <= 0)
                 continue;
             const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (connection >= 0) {
@@ -978,11 +978,11 @@ void SongsTest::songStartNeverHoldsUpTheGamesThread()
 {
     // The first song loads the synth and its soundfont and opens the sound
     // output, which can take long: here the sound system keeps the engine
-    // waiting for a second and a half. The game's own thread goes on all the
+    // waiting until the test lets it go. The game's own thread goes on all the
     // while: its clock ticks, a stop and a new play are answered at once.
     QTemporaryDir dir;
     const QString socketPath = dir.filePath(QStringLiteral("native"));
-    SilentSoundServer sound(socketPath, 1500ms);
+    SilentSoundServer sound(socketPath);
     QVERIFY(sound.listening());
     SongEngine::Options options;
     options.drivers = {QStringLiteral("pulseaudio")};
@@ -1007,7 +1007,7 @@ void SongsTest::songStartNeverHoldsUpTheGamesThread()
 
     made->play();
     // The song is in the engine's hands, and the engine waits on the sound system.
-    QTRY_VERIFY_WITH_TIMEOUT(sound.connections() > 0, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(sound.connections() > 0, 10000);
     QTest::qWait(200);
     QElapsedTimer call;
     call.start();
@@ -1015,12 +1015,16 @@ void SongsTest::songStartNeverHoldsUpTheGamesThread()
     QVERIFY(!made->isPlaying());
     QVERIFY(startPlaying(*made));
     QVERIFY2(call.elapsed() < 500, qPrintable(QString::number(call.elapsed())));
-    QVERIFY2(clock.elapsed() < 1500, "the sound system let go too early for the test to mean anything");
+    QCOMPARE(finished.count(), 0); // the engine is still held
 
     // Let go, the engine finds no sound there and ends the song quietly.
+    const qint64 releasedAt = clock.elapsed();
+    sound.release();
     QVERIFY(finished.wait(10000));
-    QVERIFY(clock.elapsed() >= 1400);
+    QCOMPARE(finished.count(), 1);
     ticks.stop();
+    // The ticks have run through the whole wait, from the first play to the end.
+    QVERIFY(last >= releasedAt);
     QVERIFY2(longestPause < 300, qPrintable(QStringLiteral("the game's thread stood still for %1 ms").arg(longestPause)));
 }
 

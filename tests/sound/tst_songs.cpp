@@ -1,5 +1,4 @@
 #include "midifile.h"
-#include "songaddress.h"
 #include "songengine.h"
 #include "songplayer.h"
 #include "songserver.h"
@@ -284,6 +283,10 @@ FetchLimits quickLimits()
     return limits;
 }
 
+// The names the one-player table gives its four players.
+const QStringList playerNames = {QStringLiteral("song1"), QStringLiteral("songhmmt"), QStringLiteral("songls"),
+                                 QStringLiteral("songro")};
+
 SongSettings manualStart(int volume = 50)
 {
     SongSettings settings;
@@ -302,10 +305,6 @@ private slots:
     void initTestCase();
     void init();
 
-    void playersHaveTheirSongsAddresses_data();
-    void playersHaveTheirSongsAddresses();
-    void songServersAreOnlyHostAndPort_data();
-    void songServersAreOnlyHostAndPort();
     void onlyWellFormedMidiFilesAreRead_data();
     void onlyWellFormedMidiFilesAreRead();
     void midiFileKnowsItsLengthThroughTempoChanges();
@@ -377,89 +376,6 @@ bool SongsTest::startPlaying(SongPlayer &player)
     while (player.state() == SongPlayer::State::Fetching && clock.elapsed() < 3000)
         QTest::qWait(1);
     return player.state() == SongPlayer::State::Playing;
-}
-
-// ------------------------------------------------------------------ addresses
-
-void SongsTest::playersHaveTheirSongsAddresses_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("dealerServer");
-    QTest::addColumn<QString>("path");
-
-    QTest::newRow("song1") << "song1" << true << "/dadeded/song1.mid";
-    QTest::newRow("songhmmt") << "songhmmt" << false << "/zeppelin/sound/how_many.mid";
-    QTest::newRow("songls") << "songls" << false << "/zeppelin/sound/lemonsng.mid";
-    QTest::newRow("songro") << "songro" << false << "/zeppelin/sound/rambleon.mid";
-}
-
-void SongsTest::playersHaveTheirSongsAddresses()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, dealerServer);
-    QFETCH(QString, path);
-
-    QVERIFY(songs::playerNames().contains(name));
-
-    const songs::SongServers builtIn = songs::SongServers::builtIn();
-    const QString builtInServer =
-        dealerServer ? QStringLiteral(KOV_DEALER_SONG_SERVER) : QStringLiteral(KOV_BAND_SONG_SERVER);
-    QCOMPARE(songs::songUrl(builtIn, name).toString(), builtInServer + path);
-
-    // A server chosen at run time keeps the song's own path; the port shows only when set.
-    const songs::SongServers chosen{QUrl(QStringLiteral("http://dealer.test:8080")),
-                                    QUrl(QStringLiteral("http://band.test"))};
-    QCOMPARE(songs::songUrl(chosen, name).toString(),
-             (dealerServer ? QStringLiteral("http://dealer.test:8080") : QStringLiteral("http://band.test")) + path);
-
-    QVERIFY(songs::songUrl(chosen, QStringLiteral("song2")).isEmpty());
-}
-
-void SongsTest::songServersAreOnlyHostAndPort_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("server"); // empty: refused
-
-    QTest::newRow("host") << "http://songs.example" << "http://songs.example";
-    QTest::newRow("host and port") << "http://127.0.0.1:8000" << "http://127.0.0.1:8000";
-    QTest::newRow("ipv6 loopback") << "http://[::1]:8000" << "http://[::1]:8000";
-    QTest::newRow("scheme in capitals") << "HTTP://localhost" << "http://localhost";
-    QTest::newRow("host in capitals") << "http://Songs.Example" << "http://songs.example";
-    QTest::newRow("highest port") << "http://localhost:65535" << "http://localhost:65535";
-
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("no scheme") << "localhost:8000" << "";
-    QTest::newRow("https") << "https://songs.example" << "";
-    QTest::newRow("ftp") << "ftp://songs.example" << "";
-    QTest::newRow("file") << "file:///etc/passwd" << "";
-    QTest::newRow("no host") << "http://" << "";
-    QTest::newRow("port only") << "http://:8000" << "";
-    QTest::newRow("empty port") << "http://localhost:" << "";
-    QTest::newRow("port zero") << "http://localhost:0" << "";
-    QTest::newRow("port too high") << "http://localhost:65536" << "";
-    QTest::newRow("port not a number") << "http://localhost:http" << "";
-    QTest::newRow("trailing slash") << "http://localhost/" << "";
-    QTest::newRow("path") << "http://localhost/songs" << "";
-    QTest::newRow("query") << "http://localhost?x=1" << "";
-    QTest::newRow("fragment") << "http://localhost#top" << "";
-    QTest::newRow("user info") << "http://user@localhost" << "";
-    QTest::newRow("user and password") << "http://user:secret@localhost:8000" << "";
-    QTest::newRow("blank around") << " http://localhost" << "";
-    QTest::newRow("blank inside") << "http://local host" << "";
-    QTest::newRow("percent escape") << "http://local%2fhost" << "";
-    QTest::newRow("newline") << "http://localhost\n" << "";
-    QTest::newRow("backslash") << "http://localhost\\evil" << "";
-}
-
-void SongsTest::songServersAreOnlyHostAndPort()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, server);
-
-    const std::optional<QUrl> url = songs::parseSongServer(text);
-    QCOMPARE(url.has_value(), !server.isEmpty());
-    if (url)
-        QCOMPARE(url->toString(), server);
 }
 
 // ------------------------------------------------------------------ MIDI files
@@ -587,7 +503,7 @@ void SongsTest::makingAndStoppingPlayersFetchesNothingAndLoadsNoSynth()
     // with automatic start on and stopped before the start comes round.
     const int hitsBefore = m_server.totalHits();
     std::vector<std::unique_ptr<SongPlayer>> players;
-    for (const QString &name : songs::playerNames()) {
+    for (const QString &name : playerNames) {
         auto made = std::make_unique<SongPlayer>(name, m_server.url("/song.mid"));
         made->setFetchLimits(quickLimits());
         QCOMPARE(made->objectName(), name);
@@ -805,7 +721,7 @@ void SongsTest::songCommandStopsTheSongBeforeIt()
 {
     SongEngine engine(SongEngine::offline());
     std::vector<std::unique_ptr<SongPlayer>> players;
-    for (const QString &name : songs::playerNames())
+    for (const QString &name : playerNames)
         players.push_back(player(name == QLatin1String("songhmmt") ? "/song.mid" : "/organ.mid", engine,
                                  manualStart(), name));
     SongPlayer &song1 = *players[0];

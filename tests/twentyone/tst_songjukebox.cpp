@@ -1,6 +1,7 @@
 #include "songengine.h"
 #include "songfetch.h"
 #include "songjukebox.h"
+#include "songlist.h"
 #include "songplayer.h"
 #include "songserver.h"
 
@@ -37,14 +38,19 @@ constexpr qint64 MiB = 1024 * 1024;
 
 } // namespace
 
-// The table's song players as the game makes them, against a web server of
-// the test's own on the loopback address.
+// The table's four songs: their addresses and servers, and their players as
+// the game makes them, against a web server of the test's own on the loopback
+// address.
 class SongJukeboxTest : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
+    void playersHaveTheirSongsAddresses_data();
+    void playersHaveTheirSongsAddresses();
+    void songServersAreOnlyHostAndPort_data();
+    void songServersAreOnlyHostAndPort();
     void songsUpToFourMebibytesPlayAndLargerOnesAreRefused_data();
     void songsUpToFourMebibytesPlayAndLargerOnesAreRefused();
     void aServerThatNeverFinishesIsGivenThirtySecondsInAll();
@@ -56,6 +62,87 @@ private:
 void SongJukeboxTest::initTestCase()
 {
     QVERIFY(m_server.listen(QHostAddress::LocalHost));
+}
+
+void SongJukeboxTest::playersHaveTheirSongsAddresses_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("dealerServer");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("song1") << "song1" << true << "/dadeded/song1.mid";
+    QTest::newRow("songhmmt") << "songhmmt" << false << "/zeppelin/sound/how_many.mid";
+    QTest::newRow("songls") << "songls" << false << "/zeppelin/sound/lemonsng.mid";
+    QTest::newRow("songro") << "songro" << false << "/zeppelin/sound/rambleon.mid";
+}
+
+void SongJukeboxTest::playersHaveTheirSongsAddresses()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, dealerServer);
+    QFETCH(QString, path);
+
+    QVERIFY(songs::playerNames().contains(name));
+
+    const songs::SongServers builtIn = songs::SongServers::builtIn();
+    const QString builtInServer =
+        dealerServer ? QStringLiteral(KOV_DEALER_SONG_SERVER) : QStringLiteral(KOV_BAND_SONG_SERVER);
+    QCOMPARE(songs::songUrl(builtIn, name).toString(), builtInServer + path);
+
+    // A server chosen at run time keeps the song's own path; the port shows only when set.
+    const songs::SongServers chosen{QUrl(QStringLiteral("http://dealer.test:8080")),
+                                    QUrl(QStringLiteral("http://band.test"))};
+    QCOMPARE(songs::songUrl(chosen, name).toString(),
+             (dealerServer ? QStringLiteral("http://dealer.test:8080") : QStringLiteral("http://band.test")) + path);
+
+    QVERIFY(songs::songUrl(chosen, QStringLiteral("song2")).isEmpty());
+}
+
+void SongJukeboxTest::songServersAreOnlyHostAndPort_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("server"); // empty: refused
+
+    QTest::newRow("host") << "http://songs.example" << "http://songs.example";
+    QTest::newRow("host and port") << "http://127.0.0.1:8000" << "http://127.0.0.1:8000";
+    QTest::newRow("ipv6 loopback") << "http://[::1]:8000" << "http://[::1]:8000";
+    QTest::newRow("scheme in capitals") << "HTTP://localhost" << "http://localhost";
+    QTest::newRow("host in capitals") << "http://Songs.Example" << "http://songs.example";
+    QTest::newRow("highest port") << "http://localhost:65535" << "http://localhost:65535";
+
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("no scheme") << "localhost:8000" << "";
+    QTest::newRow("https") << "https://songs.example" << "";
+    QTest::newRow("ftp") << "ftp://songs.example" << "";
+    QTest::newRow("file") << "file:///etc/passwd" << "";
+    QTest::newRow("no host") << "http://" << "";
+    QTest::newRow("port only") << "http://:8000" << "";
+    QTest::newRow("empty port") << "http://localhost:" << "";
+    QTest::newRow("port zero") << "http://localhost:0" << "";
+    QTest::newRow("port too high") << "http://localhost:65536" << "";
+    QTest::newRow("port not a number") << "http://localhost:http" << "";
+    QTest::newRow("trailing slash") << "http://localhost/" << "";
+    QTest::newRow("path") << "http://localhost/songs" << "";
+    QTest::newRow("query") << "http://localhost?x=1" << "";
+    QTest::newRow("fragment") << "http://localhost#top" << "";
+    QTest::newRow("user info") << "http://user@localhost" << "";
+    QTest::newRow("user and password") << "http://user:secret@localhost:8000" << "";
+    QTest::newRow("blank around") << " http://localhost" << "";
+    QTest::newRow("blank inside") << "http://local host" << "";
+    QTest::newRow("percent escape") << "http://local%2fhost" << "";
+    QTest::newRow("newline") << "http://localhost\n" << "";
+    QTest::newRow("backslash") << "http://localhost\\evil" << "";
+}
+
+void SongJukeboxTest::songServersAreOnlyHostAndPort()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, server);
+
+    const std::optional<QUrl> url = songs::parseSongServer(text);
+    QCOMPARE(url.has_value(), !server.isEmpty());
+    if (url)
+        QCOMPARE(url->toString(), server);
 }
 
 void SongJukeboxTest::songsUpToFourMebibytesPlayAndLargerOnesAreRefused_data()

@@ -1,4 +1,4 @@
-#include "songaddress.h"
+#include "songlist.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "songlist.h"
 
-#include <QRegularExpression>
+#include "songserverrule.h"
 
 namespace songs {
 
@@ -20,38 +20,37 @@ constexpr Song table[] = {
     {"songro", false, "/zeppelin/sound/rambleon.mid"},
 };
 
+// The configure step has refused a bad one already; this keeps a build made
+// some other way from getting past the compiler with it.
+static_assert(readSongServer(KOV_DEALER_SONG_SERVER), "the built-in dealer-song server is malformed");
+static_assert(readSongServer(KOV_BAND_SONG_SERVER), "the built-in band-song server is malformed");
+
+QUrl serverUrl(const ServerParts &parts)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(QString::fromLatin1(parts.host.data(), qsizetype(parts.host.size())), QUrl::StrictMode);
+    if (parts.port > 0)
+        url.setPort(parts.port);
+    return url;
+}
+
 } // namespace
 
 SongServers SongServers::builtIn()
 {
-    return {parseSongServer(QStringLiteral(KOV_DEALER_SONG_SERVER)).value_or(QUrl()),
-            parseSongServer(QStringLiteral(KOV_BAND_SONG_SERVER)).value_or(QUrl())};
+    return {serverUrl(*readSongServer(KOV_DEALER_SONG_SERVER)), serverUrl(*readSongServer(KOV_BAND_SONG_SERVER))};
 }
 
 std::optional<QUrl> parseSongServer(const QString &text)
 {
-    // The whole shape is checked before QUrl sees it: QUrl would quietly take
-    // a path, a query or user info as parts of an address.
-    static const QRegularExpression shape(QStringLiteral(
-        R"(\A[Hh][Tt][Tt][Pp]://([A-Za-z0-9._~-]+|\[[0-9A-Fa-f:.]+\])(?::([0-9]{1,5}))?\z)"));
-    const QRegularExpressionMatch match = shape.match(text);
-    if (!match.hasMatch())
+    // Outside Latin-1 nothing can pass the rule; toLatin1() would turn such
+    // characters into '?', which it refuses too.
+    const QByteArray bytes = text.toLatin1();
+    const std::optional<ServerParts> parts = readSongServer(std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (!parts)
         return std::nullopt;
-
-    QUrl url;
-    url.setScheme(QStringLiteral("http"));
-    url.setHost(match.captured(1), QUrl::StrictMode);
-    if (url.host().isEmpty())
-        return std::nullopt;
-    if (match.hasCaptured(2)) {
-        const int port = match.captured(2).toInt();
-        if (port < 1 || port > 65535)
-            return std::nullopt;
-        url.setPort(port);
-    }
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
+    return serverUrl(*parts);
 }
 
 QStringList playerNames()

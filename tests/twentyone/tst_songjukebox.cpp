@@ -132,6 +132,27 @@ void SongJukeboxTest::songServersAreOnlyHostAndPort_data()
     QTest::newRow("percent escape") << "http://local%2fhost" << "";
     QTest::newRow("newline") << "http://localhost\n" << "";
     QTest::newRow("backslash") << "http://localhost\\evil" << "";
+    QTest::newRow("port of six digits") << "http://songs:123456" << "";
+    QTest::newRow("port past the highest") << "http://songs:99999" << "";
+    QTest::newRow("port with a leading zero") << "http://localhost:08000" << "http://localhost:8000";
+    QTest::newRow("underscore and hyphen") << "http://my_songs.kov-21.example" << "http://my_songs.kov-21.example";
+    QTest::newRow("label of 63") << "http://" + QString(63, 'a') + ".example" << "http://" + QString(63, 'a') + ".example";
+    QTest::newRow("label of 64") << "http://" + QString(64, 'a') + ".example" << "";
+    QTest::newRow("empty label") << "http://songs..example" << "";
+    QTest::newRow("leading dot") << "http://.songs.example" << "";
+    QTest::newRow("trailing dot") << "http://songs.example." << "";
+    QTest::newRow("label starts with a hyphen") << "http://-songs.example" << "";
+    QTest::newRow("label ends with a hyphen") << "http://songs-.example" << "";
+    QTest::newRow("tilde") << "http://songs~1.example" << "";
+    QTest::newRow("non-ASCII letter") << "http://s\u00f6ngs.example" << "";
+    QTest::newRow("ipv6, all eight groups") << "http://[1:2:3:4:5:6:7:8]:80" << "http://[1:2:3:4:5:6:7:8]:80";
+    QTest::newRow("ipv6 with an ipv4 end") << "http://[::ffff:127.0.0.1]" << "http://[::ffff:127.0.0.1]";
+    QTest::newRow("ipv6, two gaps") << "http://[1::2::3]" << "";
+    QTest::newRow("ipv6, nine groups") << "http://[1:2:3:4:5:6:7:8:9]" << "";
+    QTest::newRow("ipv6, group of five digits") << "http://[12345::]" << "";
+    QTest::newRow("ipv6, short ipv4 end") << "http://[::1.2.3]" << "";
+    QTest::newRow("ipv6, empty") << "http://[]" << "";
+    QTest::newRow("ipv6, unclosed") << "http://[::1" << "";
 }
 
 void SongJukeboxTest::songServersAreOnlyHostAndPort()
@@ -141,8 +162,10 @@ void SongJukeboxTest::songServersAreOnlyHostAndPort()
 
     const std::optional<QUrl> url = songs::parseSongServer(text);
     QCOMPARE(url.has_value(), !server.isEmpty());
-    if (url)
+    if (url) {
+        QVERIFY(url->isValid());
         QCOMPARE(url->toString(), server);
+    }
 }
 
 void SongJukeboxTest::songsUpToFourMebibytesPlayAndLargerOnesAreRefused_data()

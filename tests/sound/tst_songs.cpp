@@ -347,6 +347,7 @@ private:
 
 void SongsTest::initTestCase()
 {
+    SongEngine::setModuleFile(QStringLiteral(KOV_SYNTH_MODULE));
     QVERIFY(m_server.listen(QHostAddress::LocalHost));
     m_server.route("/song.mid", {SongServer::Answer::File, tune(), {}});
     m_server.route("/organ.mid", {SongServer::Answer::File, organChord(), {}});

@@ -110,6 +110,9 @@ public:
         fluid_settings_setint(settings.get(), "synth.lock-memory", 0);
         // Only the instruments a song uses are read from the soundfont.
         fluid_settings_setint(settings.get(), "synth.dynamic-sample-loading", 1);
+        // The voices take most of an empty synth's memory; the songs never
+        // sound more than a few dozen notes at once.
+        fluid_settings_setint(settings.get(), "synth.polyphony", 64);
         fluid_settings_setnum(settings.get(), "synth.sample-rate", config.sampleRate);
         fluid_settings_setnum(settings.get(), "synth.gain", config.gain);
         fluid_synth_t *synth = new_fluid_synth(settings.get());

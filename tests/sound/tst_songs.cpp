@@ -329,6 +329,7 @@ private slots:
 
     void beepIsShortAndOutlivesAStoppedSong();
     void noSoundDeviceIsSilentAndQuiet();
+    void aMissingSynthModuleIsSilentAndSaysWhyOnce();
     void songStartNeverHoldsUpTheGamesThread();
     void anEngineThatGaveUpOnItsOutputIsNotReachedLater();
     void quickPlayStopCyclesStayClean();
@@ -889,6 +890,36 @@ void SongsTest::noSoundDeviceIsSilentAndQuiet()
         engine.sync();
     }
     QCOMPARE(errors.text(), QByteArray());
+}
+
+void SongsTest::aMissingSynthModuleIsSilentAndSaysWhyOnce()
+{
+    // A game installed without its module (or without a library the module
+    // needs) plays on without music, and says why once on stderr.
+    SongEngine::setModuleFile(QStringLiteral("/nonexistent/kovs21/kovs21-synth.so"));
+    StderrCapture errors;
+    {
+        SongEngine engine(SongEngine::offline());
+        auto made = player("/song.mid", engine);
+        QSignalSpy finished(made.get(), &SongPlayer::finished);
+        for (int song = 1; song <= 2; ++song) {
+            made->play();
+            QVERIFY(finished.wait(3000));
+            QCOMPARE(finished.count(), song);
+            QVERIFY(!made->isPlaying());
+        }
+        QCOMPARE(peak(seconds(engine, 0.5)), 0.0f);
+    }
+    {
+        SongEngine another(SongEngine::offline());
+        another.warmUp();
+        another.sync();
+    }
+    SongEngine::setModuleFile(QStringLiteral(KOV_SYNTH_MODULE));
+    const QByteArray said = errors.text();
+    QCOMPARE(said.count('\n'), 1);
+    QVERIFY2(said.startsWith("kovs21: no music or beeps: ") && said.contains("/nonexistent/kovs21/kovs21-synth.so"),
+             said.constData());
 }
 
 void SongsTest::songStartNeverHoldsUpTheGamesThread()

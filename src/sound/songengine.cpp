@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <limits>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 #include <numbers>
 
@@ -232,8 +232,8 @@ public:
         m_idle.stop();
         m_release.stop();
         m_synth.reset();
-        // The module stays mapped to the end of the process: its libraries
-        // may have left handlers behind that run at exit.
+        // The module is left loaded: as the engine goes, unloading it would
+        // give nothing back worth the risk of a library's exit handlers.
     }
 
 private:
@@ -265,8 +265,10 @@ private:
         }
         if (!m_module) {
             m_moduleRefused = true;
-            sayNoSound(why.isEmpty() ? QStringLiteral("the synth module %1 is missing").arg(moduleCandidates().join(QStringLiteral(" or ")))
-                                     : why);
+            if (why.isEmpty())
+                why = QStringLiteral("the synth module %1 is missing")
+                          .arg(moduleCandidates().join(QStringLiteral(" or ")));
+            sayNoSound(why);
         }
         return m_module;
     }

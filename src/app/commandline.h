@@ -1,6 +1,6 @@
 #pragma once
 
-#include "songaddress.h"
+#include "songlist.h"
 
 #include <QProcessEnvironment>
 #include <QString>

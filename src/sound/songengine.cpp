@@ -1,21 +1,23 @@
 #include "songengine.h"
 
+#include "synthmodule.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLibrary>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
 
-#include <fluidsynth.h>
-#ifdef KOV_HAVE_ALSA
-#include <alsa/asoundlib.h>
-#endif
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <mutex>
 #include <numbers>
@@ -37,41 +39,79 @@ constexpr double beepAttackSeconds = 0.003;
 constexpr double beepReleaseSeconds = 0.015;
 constexpr float beepLevel = 0.15f;
 
-void quietFluid(int, const char *, void *) {}
+QPointer<SongEngine> g_shared;
 
-#ifdef KOV_HAVE_ALSA
-void quietAlsa(const char *, int, const char *, int, const char *, ...) {}
-#endif
+std::mutex g_moduleFileMutex;
+QString g_moduleFile; // empty: beside the program, or where it was installed
 
-// The game has no log: the synth and the sound library keep their messages
-// (a missing sound card, a refused sound server) to themselves.
-void silenceLibraries()
+// The module's file, by the rules of SongEngine::setModuleFile().
+QStringList moduleCandidates()
+{
+    {
+        const std::lock_guard lock(g_moduleFileMutex);
+        if (!g_moduleFile.isEmpty())
+            return {g_moduleFile};
+    }
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    return {programDir.filePath(QStringLiteral(KOV_SYNTH_MODULE_NAME)),
+            QDir::cleanPath(programDir.filePath(QStringLiteral(KOV_SYNTH_MODULE_DIR "/" KOV_SYNTH_MODULE_NAME)))};
+}
+
+// The synth's large blocks (the soundfont's samples, its buffers) are made
+// on the engine's thread, whose heap only gives memory back from its top when
+// a free() finds more there than the trim threshold; and glibc raises both
+// that threshold and the one for separate mappings as such blocks come and
+// go. Fixed thresholds keep large blocks in mappings of their own, which go
+// back to the system as they are freed.
+void keepLargeBlocksApart()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
-            fluid_set_log_function(level, quietFluid, nullptr);
-#ifdef KOV_HAVE_ALSA
-        snd_lib_error_set_handler(quietAlsa);
-#endif
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     });
 }
 
-QPointer<SongEngine> g_shared;
+// The game's only line on stderr about sound, and only once: why there is none.
+void sayNoSound(const QString &why)
+{
+    static std::once_flag once;
+    std::call_once(once, [&why] {
+        std::fprintf(stderr, "kovs21: no music or beeps: %s\n", qPrintable(why));
+        std::fflush(stderr);
+    });
+}
 
 } // namespace
 
-// Lives on the engine's thread; every FluidSynth call of the program is made
-// from there, except the rendering done by the audio output's own thread
-// through process().
+// What the engine's thread shares with the engine. The engine may give up
+// waiting for its thread and go while the thread is still stuck in a sound
+// output; the thread then finds the engine gone here and cleans up after
+// itself once the output lets go.
+struct EngineLink
+{
+    std::mutex mutex;
+    SongEngine *facade = nullptr; // null once the engine has gone
+    bool threadEnded = false;
+    bool coreOrphaned = false;    // the thread deletes the core as it ends
+};
+
+// Lives on the engine's thread; every call into the synth module is made from
+// there, except the rendering done by the audio output's own thread through
+// process().
 //
 // The rule that keeps the heap whole: the synth, a player and the output are
 // made and put away only while no output renders from the synth.
+//
+// The module, and with it FluidSynth and the sound libraries, is loaded at
+// the first song or beep. Once nothing has sounded for a while the synth,
+// the output and the module are put away again and the heap is trimmed, so a
+// song's memory comes back; the next song loads them anew.
 class EngineCore : public QObject
 {
 public:
-    EngineCore(const SongEngineOptions &options, SongEngine *facade)
-        : m_options(options), m_facade(facade)
+    EngineCore(const SongEngineOptions &options, std::shared_ptr<EngineLink> link)
+        : m_options(options), m_link(std::move(link))
     {
         m_poll.setInterval(pollMs);
         connect(&m_poll, &QTimer::timeout, this, &EngineCore::checkSong);
@@ -80,25 +120,32 @@ public:
             if (!m_player)
                 closeOutput();
         });
+        m_release.setSingleShot(true);
+        connect(&m_release, &QTimer::timeout, this, &EngineCore::releaseIfQuiet);
     }
 
     ~EngineCore() override { shutdown(); }
 
     void start(quint64 song, const QByteArray &midi, const SongParams &params)
     {
+        m_release.stop();
         endSong(true);
+        const auto cannotPlay = [this, song] {
+            notifyEnded(song);
+            scheduleRelease();
+        };
         if (!offline() && !m_noDeviceUntil.hasExpired()) {
-            notifyEnded(song); // nothing to play it on
+            cannotPlay(); // nothing to play it on
             return;
         }
         closeOutput();
         if (!ensureSynth()) {
-            notifyEnded(song);
+            cannotPlay();
             return;
         }
-        m_player = new_fluid_player(m_synth);
+        m_player = m_synth->newPlayer();
         if (!m_player) {
-            notifyEnded(song);
+            cannotPlay();
             return;
         }
         m_song = song;
@@ -108,15 +155,15 @@ public:
         m_seenTick = -1;
         m_tick.store(-1);
         m_balance.store(std::clamp(params.balance, -100, 100));
-        fluid_player_set_tick_callback(m_player, &EngineCore::tickReached, this);
-        fluid_player_set_loop(m_player, m_plays);
+        m_player->setTickCallback(&EngineCore::tickReached, this);
+        m_player->setPlays(m_plays);
         if (params.rate != 1.0)
-            fluid_player_set_tempo(m_player, FLUID_PLAYER_TEMPO_INTERNAL, params.rate);
-        bool ok = fluid_player_add_mem(m_player, midi.constData(), size_t(midi.size())) == FLUID_OK;
+            m_player->setRate(params.rate);
+        bool ok = m_player->load(midi.constData(), size_t(midi.size()));
         if (ok && params.startTick > 0)
-            fluid_player_seek(m_player, params.startTick);
-        fluid_synth_set_gain(m_synth, std::clamp(params.gain, 0.0f, 10.0f));
-        ok = ok && fluid_player_play(m_player) == FLUID_OK;
+            m_player->seek(params.startTick);
+        m_synth->setGain(std::clamp(params.gain, 0.0f, 10.0f));
+        ok = ok && m_player->play();
         // The output opens only now that the player runs.
         if (!ok || (!offline() && !openOutput())) {
             endSong(true);
@@ -134,8 +181,11 @@ public:
     void beep()
     {
         if (!offline()) {
-            if (!openOutput())
+            m_release.stop();
+            if (!openOutput()) {
+                scheduleRelease();
                 return; // no sound here: nothing to do
+            }
             if (!m_player)
                 m_idle.start(m_options.idleCloseMs);
         }
@@ -146,6 +196,7 @@ public:
     {
         if (!m_output)
             ensureSynth();
+        scheduleRelease();
     }
 
     QVector<float> render(int frames)
@@ -174,38 +225,52 @@ public:
 
     void shutdown()
     {
-        m_poll.stop();
-        m_idle.stop();
         endSong(false);
         closeOutput();
-        if (m_synth) {
-            delete_fluid_synth(m_synth);
-            m_synth = nullptr;
-        }
-        if (m_settings) {
-            delete_fluid_settings(m_settings);
-            m_settings = nullptr;
-        }
+        // Last, as putting the song and the output away schedules a release.
+        m_poll.stop();
+        m_idle.stop();
+        m_release.stop();
+        m_synth.reset();
+        // The module is left loaded: as the engine goes, unloading it would
+        // give nothing back worth the risk of a library's exit handlers.
     }
 
 private:
     bool offline() const { return m_options.drivers.isEmpty(); }
 
-    bool ensureSettings()
+    // On the engine's thread, at the first use: the caller carries on without
+    // sound when it cannot be had.
+    synthmodule::Module *module()
     {
-        if (m_settings)
-            return true;
-        m_settings = new_fluid_settings();
-        if (!m_settings)
-            return false;
-        fluid_settings_setint(m_settings, "synth.lock-memory", 0);
-        fluid_settings_setnum(m_settings, "synth.sample-rate", m_options.sampleRate);
-        fluid_settings_setnum(m_settings, "synth.gain", SongEngine::gainFor(50, false));
-        fluid_settings_setint(m_settings, "audio.period-size", m_options.periodSize);
-        fluid_settings_setint(m_settings, "audio.periods", 2);
-        for (const auto &[name, value] : m_options.outputSettings)
-            fluid_settings_setstr(m_settings, name.constData(), value.constData());
-        return true;
+        if (m_module || m_moduleRefused)
+            return m_module;
+        keepLargeBlocksApart();
+        QString why;
+        for (const QString &file : moduleCandidates()) {
+            if (!QFile::exists(file))
+                continue;
+            m_library.setFileName(file);
+            if (!m_library.load()) {
+                why = m_library.errorString();
+                break;
+            }
+            auto entry = reinterpret_cast<synthmodule::EntryFunction>(m_library.resolve(synthmodule::entryPoint));
+            m_module = entry ? entry(synthmodule::interfaceVersion) : nullptr;
+            if (!m_module) {
+                why = QStringLiteral("%1 is not this game's synth module").arg(file);
+                m_library.unload();
+            }
+            break;
+        }
+        if (!m_module) {
+            m_moduleRefused = true;
+            if (why.isEmpty())
+                why = QStringLiteral("the synth module %1 is missing")
+                          .arg(moduleCandidates().join(QStringLiteral(" or ")));
+            sayNoSound(why);
+        }
+        return m_module;
     }
 
     // Only while no output is open: the output's thread reads m_synth.
@@ -213,36 +278,36 @@ private:
     {
         if (m_synth)
             return true;
-        if (m_unusable || !ensureSettings())
+        if (m_unusable || !module())
             return false;
         Q_ASSERT(!m_output);
-        m_unusable = true; // until everything below has worked
-        m_synth = new_fluid_synth(m_settings);
-        if (!m_synth)
-            return false;
+        synthmodule::SynthConfig config;
+        config.sampleRate = m_options.sampleRate;
+        config.gain = SongEngine::gainFor(50, false);
         const QString path = m_options.soundFont.isEmpty() ? QStringLiteral(KOV_SOUNDFONT) : m_options.soundFont;
-        if (fluid_synth_sfload(m_synth, QFile::encodeName(path).constData(), 1) == FLUID_FAILED) {
-            delete_fluid_synth(m_synth);
-            m_synth = nullptr;
-            return false;
-        }
-        m_unusable = false;
-        return true;
+        config.soundFont = QFile::encodeName(path).toStdString();
+        m_synth = m_module->newSynth(config);
+        // A soundfont that cannot be read now will not be readable later.
+        m_unusable = !m_synth;
+        return m_synth != nullptr;
     }
 
     bool openOutput()
     {
         if (m_output)
             return true;
-        if (offline() || !m_noDeviceUntil.hasExpired() || !ensureSettings())
+        if (offline() || !m_noDeviceUntil.hasExpired() || !module())
             return false;
-        for (const QString &driver : m_options.drivers) {
-            if (fluid_settings_setstr(m_settings, "audio.driver", driver.toLatin1().constData()) != FLUID_OK)
-                continue;
-            m_output = new_fluid_audio_driver2(m_settings, &EngineCore::outputCallback, this);
-            if (m_output)
-                return true;
-        }
+        synthmodule::OutputConfig config;
+        for (const QString &driver : m_options.drivers)
+            config.drivers.push_back(driver.toStdString());
+        for (const auto &[name, value] : m_options.outputSettings)
+            config.settings.emplace_back(name.toStdString(), value.toStdString());
+        config.periodSize = m_options.periodSize;
+        config.sampleRate = m_options.sampleRate;
+        m_output = m_module->openOutput(config, &EngineCore::outputCallback, this);
+        if (m_output)
+            return true;
         // No sound here; do not knock again at every beep.
         m_noDeviceUntil.setRemainingTime(noDeviceRetryMs);
         return false;
@@ -252,8 +317,30 @@ private:
     {
         if (!m_output)
             return;
-        delete_fluid_audio_driver(m_output); // waits for its rendering thread
-        m_output = nullptr;
+        m_output.reset(); // waits for its rendering thread
+        scheduleRelease();
+    }
+
+    // Nothing sounds now: unless something does again soon, the synth, the
+    // module and the memory they held go back.
+    void scheduleRelease()
+    {
+        if (!m_player && !m_output && m_options.releaseAfterMs >= 0)
+            m_release.start(m_options.releaseAfterMs);
+    }
+
+    void releaseIfQuiet()
+    {
+        if (m_player || m_output)
+            return;
+        m_synth.reset();
+        if (m_module) {
+            m_module = nullptr;
+            m_library.unload();
+        }
+        // What the synth freed goes back to the system instead of waiting
+        // in the heap for a next song that may never come.
+        malloc_trim(0);
     }
 
     static int outputCallback(void *data, int len, int nfx, float *fx[], int nout, float *out[])
@@ -267,16 +354,16 @@ private:
     int process(int len, int nfx, float *fx[], int nout, float *out[])
     {
         if (nout < 1)
-            return FLUID_OK;
+            return 0;
         float *left = out[0];
         float *right = nout > 1 ? out[1] : out[0];
         if (m_synth) {
             // Without buffers of their own, reverb and chorus join the dry sound.
             float *effects[4] = {left, right, left, right};
             if (nfx == 0)
-                fluid_synth_process(m_synth, len, 4, effects, nout, out);
+                m_synth->process(len, 4, effects, nout, out);
             else
-                fluid_synth_process(m_synth, len, nfx, fx, nout, out);
+                m_synth->process(len, nfx, fx, nout, out);
             const int balance = m_balance.load(std::memory_order_relaxed);
             if (balance != 0 && left != right) {
                 float *quieter = balance > 0 ? left : right;
@@ -286,7 +373,7 @@ private:
             }
         }
         mixBeep(len, left, right);
-        return FLUID_OK;
+        return 0;
     }
 
     void mixBeep(int len, float *left, float *right)
@@ -321,23 +408,20 @@ private:
     static int tickReached(void *data, int tick)
     {
         static_cast<EngineCore *>(data)->m_tick.store(tick, std::memory_order_relaxed);
-        return FLUID_OK;
+        return 0;
     }
 
     void silenceSongChannels()
     {
         for (int channel = 0; channel < songChannels; ++channel)
-            fluid_synth_all_sounds_off(m_synth, channel);
+            m_synth->allSoundsOff(channel);
     }
 
     // Lets every note of the song ring out, held down by a pedal or not.
     void releaseSongChannels()
     {
-        for (int channel = 0; channel < songChannels; ++channel) {
-            fluid_synth_cc(m_synth, channel, 64, 0); // sustain pedal
-            fluid_synth_cc(m_synth, channel, 66, 0); // sostenuto pedal
-            fluid_synth_all_notes_off(m_synth, channel);
-        }
+        for (int channel = 0; channel < songChannels; ++channel)
+            m_synth->releaseNotes(channel);
     }
 
     // Stops the song, silences it and puts its player away.
@@ -350,12 +434,12 @@ private:
         }
         const quint64 song = m_song;
         const bool told = m_songEnding;
-        fluid_player_stop(m_player);
+        m_player->stop();
         silenceSongChannels();  // heard at once
         closeOutput();          // the player may not go while the output renders
         silenceSongChannels();  // whatever the last rendering pass still started
-        delete_fluid_player(m_player);
-        m_player = nullptr;
+        m_player.reset();
+        scheduleRelease();
         m_song = 0;
         m_songEnding = false;
         m_balance.store(0);
@@ -379,7 +463,7 @@ private:
             // drone for ever. So its notes are released here, once the last
             // play has passed the last event.
             const bool past = tick >= 0 && m_pass >= m_plays && tick >= m_lastTick;
-            if (past || fluid_player_get_status(m_player) == FLUID_PLAYER_DONE) {
+            if (past || m_player->done()) {
                 releaseSongChannels();
                 m_songEnding = true;
                 m_endingClock.start();
@@ -400,20 +484,25 @@ private:
     {
         if (song == 0)
             return;
-        QMetaObject::invokeMethod(
-            m_facade, [facade = m_facade, song] { emit facade->songEnded(song); }, Qt::QueuedConnection);
+        // Under the lock the engine cannot go between the look and the post;
+        // an event posted before it goes is dropped with it.
+        const std::lock_guard lock(m_link->mutex);
+        if (SongEngine *facade = m_link->facade)
+            QMetaObject::invokeMethod(facade, [facade, song] { emit facade->songEnded(song); }, Qt::QueuedConnection);
     }
 
     const SongEngineOptions m_options;
-    SongEngine *const m_facade;
+    const std::shared_ptr<EngineLink> m_link;
 
-    fluid_settings_t *m_settings = nullptr;
-    fluid_synth_t *m_synth = nullptr;
+    QLibrary m_library;
+    synthmodule::Module *m_module = nullptr;
+    bool m_moduleRefused = false; // missing or unusable: not looked for again
+    std::unique_ptr<synthmodule::Synth> m_synth;
     bool m_unusable = false;
-    fluid_audio_driver_t *m_output = nullptr;
+    std::unique_ptr<synthmodule::Output> m_output;
     QDeadlineTimer m_noDeviceUntil; // expired: the device may be tried
 
-    fluid_player_t *m_player = nullptr;
+    std::unique_ptr<synthmodule::Player> m_player;
     quint64 m_song = 0;
     int m_plays = 1;
     int m_pass = 1;
@@ -433,32 +522,58 @@ private:
 
     QTimer m_poll{this};
     QTimer m_idle{this};
+    QTimer m_release{this};
 };
 
 SongEngine::SongEngine(const Options &options, QObject *parent) : QObject(parent), m_options(options)
 {
-    silenceLibraries();
+    m_link = std::make_shared<EngineLink>();
+    m_link->facade = this;
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("songs"));
-    m_core = new EngineCore(m_options, this);
+    m_core = new EngineCore(m_options, m_link);
     m_core->moveToThread(m_thread);
     // The synth is put away on its own thread as that thread ends. Directly,
     // not as an event: once the application object is gone (the program's
     // engine goes with it), no event reaches the engine's thread any more.
     EngineCore *core = m_core;
-    connect(m_thread, &QThread::finished, core, [core] { core->shutdown(); }, Qt::DirectConnection);
+    connect(
+        m_thread, &QThread::finished, m_thread,
+        [core, link = m_link] {
+            core->shutdown();
+            bool orphaned = false;
+            {
+                const std::lock_guard lock(link->mutex);
+                link->threadEnded = true;
+                orphaned = link->coreOrphaned;
+            }
+            if (orphaned)
+                delete core;
+        },
+        Qt::DirectConnection);
+    // Only for a thread the engine gave up on: where an event loop is still
+    // running, it puts the thread's object away once the thread has ended.
+    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     m_thread->start();
 }
 
 SongEngine::~SongEngine()
 {
     m_thread->quit();
-    // An audio output that hangs while closing must not hang the game's exit;
-    // then the engine is left to the end of the process.
-    if (m_thread->wait(3000)) {
-        delete m_core;
-        delete m_thread;
+    // An audio output that hangs while closing must not hang the game's exit:
+    // then the engine goes without its thread, which ends by itself later.
+    const bool ended = m_thread->wait(std::max(m_options.exitWaitMs, 0));
+    {
+        const std::lock_guard lock(m_link->mutex);
+        m_link->facade = nullptr;
+        if (!ended && !m_link->threadEnded) {
+            m_link->coreOrphaned = true;
+            return;
+        }
     }
+    m_thread->wait();
+    delete m_core;
+    delete m_thread;
 }
 
 SongEngine *SongEngine::shared()
@@ -476,6 +591,12 @@ bool SongEngine::sharedExists()
 void SongEngine::setShared(SongEngine *engine)
 {
     g_shared = engine;
+}
+
+void SongEngine::setModuleFile(const QString &file)
+{
+    const std::lock_guard lock(g_moduleFileMutex);
+    g_moduleFile = file;
 }
 
 float SongEngine::gainFor(int volume, bool muted)

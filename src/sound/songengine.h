@@ -6,10 +6,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 #include <utility>
 
 class QThread;
 class EngineCore;
+struct EngineLink;
 
 // How the synth plays one song.
 struct SongParams
@@ -39,17 +41,26 @@ struct SongEngineOptions
     // How long the output stays open after a beep, so that the reels' beeps
     // a second apart do not reopen it each time.
     int idleCloseMs = 4000;
+    // How long the engine, as it goes, waits for its thread: an output that
+    // hangs while closing must not hold up the game's exit.
+    int exitWaitMs = 3000;
+    // Once nothing has sounded for this long, the synth, the output and the
+    // synth module are put away; the next song or beep loads them again.
+    // Negative: kept to the end.
+    int releaseAfterMs = 5000;
 };
 
-// The program's sound: one synth with a General MIDI soundfont for the four
-// song players, the slot machine's beep mixed in after it, and, while
-// something sounds, an audio output. Everything heavy (loading the soundfont,
-// opening and closing the output) happens on a thread of its own, from the
-// first use on, so the game's windows never wait for it; a beep alone does
-// not even load the soundfont.
+// The program's sound: one synth with a General MIDI soundfont for the song
+// players, the slot machine's beep mixed in after it, and, while something
+// sounds, an audio output. Everything heavy (loading the synth module with
+// FluidSynth and the sound libraries, the soundfont, opening and closing the
+// output) happens on a thread of its own, from the first song or beep on, so
+// the game's windows never wait for it; a beep alone does not even load the
+// soundfont. A while after the last sound all of it is put away again.
 //
 // One song sounds at a time: starting a song ends the one before. Without an
-// audio device a song ends at once and a beep does nothing, both silently.
+// audio device a song ends at once and a beep does nothing, both silently;
+// without the synth module the same, after one line on stderr that says why.
 // FluidSynth and the sound libraries print nothing. Its functions are for
 // the thread that made it (the game's).
 class SongEngine : public QObject
@@ -74,6 +85,10 @@ public:
     static bool sharedExists();
     // Puts an engine of the caller's in its place (tests render offline).
     static void setShared(SongEngine *engine);
+    // Where every engine finds its synth module from now on. Empty, as at
+    // the start: beside the program (a build tree), else in the place it was
+    // installed to, relative to the program.
+    static void setModuleFile(const QString &file);
 
     // The synth gain for a player volume of 0 to 100: proportional, so 50 is
     // half the amplitude of 100 and 0 is silence.
@@ -110,5 +125,6 @@ private:
     Options m_options;
     QThread *m_thread = nullptr;
     EngineCore *m_core = nullptr;
+    std::shared_ptr<EngineLink> m_link;
     quint64 m_lastSong = 0;
 };

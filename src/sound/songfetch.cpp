@@ -26,6 +26,9 @@ bool isRedirect(int status)
 SongFetch::SongFetch(QNetworkAccessManager *network, const FetchLimits &limits, QObject *parent)
     : QObject(parent), m_network(network), m_limits(limits)
 {
+    // Named, so that a test can read the limits off the running clocks.
+    m_overall.setObjectName(QStringLiteral("overall"));
+    m_stall.setObjectName(QStringLiteral("stall"));
     m_overall.setSingleShot(true);
     m_stall.setSingleShot(true);
     connect(&m_overall, &QTimer::timeout, this, &SongFetch::fail);

@@ -57,6 +57,6 @@ private:
     QByteArray m_body;
     int m_redirects = 0;
     bool m_refused = false; // an address not worth a request, answered soon
-    QTimer m_overall;
-    QTimer m_stall;
+    QTimer m_overall{this};
+    QTimer m_stall{this};
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "jukebox.h"
-#include "songaddress.h"
+#include "songlist.h"
 
 #include <QHash>
 #include <QObject>

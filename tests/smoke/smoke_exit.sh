@@ -2,7 +2,8 @@
 # Chooses File, Exit in the real game, in a private X server, in the states
 # where something is under way: at the idle table, while the dealer draws,
 # while the reels spin, right after a message, while a song is still loading
-# (from a server that trickles it and from one that never answers). Each time
+# (from a server that trickles it and from one that never answers), and while
+# the sound engine loads its synth module for a song just fetched. Each time
 # the program must end within a second of Exit, cleanly, and a sanitizer
 # build must report nothing.
 set -euo pipefail
@@ -204,7 +205,31 @@ song_loading() {
     done
 }
 
-for state in ${KOV_EXIT_STATES:-idle_table dealer_drawing reels_spinning message_just_closed song_loading}; do
+# KOV's Song from a server that sends it at once: Exit as soon as the song has
+# been sent, while the engine loads the synth module and the soundfont for it.
+synth_loading() {
+    local port=
+    : >"$work/served"
+    python3 -u -m http.server --bind 127.0.0.1 --directory "$here/../../songs" 0 >"$work/served.port" \
+        2>"$work/served" &
+    servers+=($!)
+    for _ in $(seq 100); do
+        port=$(sed -n 's/^Serving HTTP on [^ ]* port \([0-9][0-9]*\) .*/\1/p' "$work/served.port")
+        [ -n "$port" ] && break
+        sleep 0.05
+    done
+    [ -n "$port" ] || fail "the song server did not start"
+    start_game --dealer-song-server "http://127.0.0.1:$port"
+    keys "$table" alt+o Right Right Right Return
+    for _ in $(seq 100); do
+        grep -q "GET /dadeded/song1.mid" "$work/served" && break
+        sleep 0.02
+    done
+    grep -q "GET /dadeded/song1.mid" "$work/served" || fail "KOV's Song was never asked for"
+    exit_from "$table" "the synth module loading for a song"
+}
+
+for state in ${KOV_EXIT_STATES:-idle_table dealer_drawing reels_spinning message_just_closed song_loading synth_loading}; do
     "$state"
 done
 echo "smoke: Exit ended the program in every state"

@@ -80,6 +80,7 @@ class KovsSongTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { SongEngine::setModuleFile(QStringLiteral(KOV_SYNTH_MODULE)); }
     void generatorWritesTheShippedSong();
     void shippedSongIsAStrictMidiFileOfOneToTwoMinutes();
     void shippedSongIsHeardThroughoutAndNeverClips_data();

@@ -1,12 +1,15 @@
 #include "midifile.h"
-#include "songaddress.h"
 #include "songengine.h"
 #include "songplayer.h"
+#include "songserver.h"
 #include "sound.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -163,110 +166,6 @@ QVector<float> seconds(SongEngine &engine, double duration)
 constexpr double audible = 0.005;  // rms of a note played at the players' volume is far above this
 constexpr float silent = 1e-4f;    // about -80 dB of full scale
 
-// --------------------------------------------------------- the test's server
-
-// A small web server on the loopback address, answering each request as its
-// route says and counting what was asked for.
-class SongServer : public QTcpServer
-{
-public:
-    enum class Answer { File, FileWithoutLength, NotFound, Redirect, Trickle, Silent };
-
-    struct Route
-    {
-        Answer answer = Answer::File;
-        QByteArray body;
-        QByteArray location;
-    };
-
-    void route(const QByteArray &path, const Route &route) { m_routes[path] = route; }
-    int hits(const QByteArray &path) const { return m_hits.value(path); }
-    int openConnections() const { return m_open; }
-    int connections() const { return m_connections; }
-    int totalHits() const
-    {
-        int total = 0;
-        for (int count : m_hits)
-            total += count;
-        return total;
-    }
-
-    QUrl url(const QByteArray &path) const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(QString::fromLatin1(path)));
-    }
-
-protected:
-    void incomingConnection(qintptr handle) override
-    {
-        auto *socket = new QTcpSocket(this);
-        socket->setSocketDescriptor(handle);
-        ++m_open;
-        ++m_connections;
-        connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
-            --m_open;
-            socket->deleteLater();
-        });
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-            if (socket->property("answered").toBool())
-                return;
-            QByteArray request = socket->property("request").toByteArray() + socket->readAll();
-            socket->setProperty("request", request);
-            if (!request.contains("\r\n\r\n"))
-                return;
-            socket->setProperty("answered", true);
-            const QByteArray path = request.split(' ').value(1);
-            ++m_hits[path];
-            answer(socket, m_routes.value(path, Route{Answer::NotFound, {}, {}}));
-        });
-    }
-
-private:
-    void answer(QTcpSocket *socket, const Route &route)
-    {
-        switch (route.answer) {
-        case Answer::File:
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/midi\r\nConnection: close\r\nContent-Length: "
-                          + QByteArray::number(route.body.size()) + "\r\n\r\n" + route.body);
-            socket->disconnectFromHost();
-            break;
-        case Answer::FileWithoutLength:
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/midi\r\nConnection: close\r\n\r\n" + route.body);
-            socket->disconnectFromHost();
-            break;
-        case Answer::NotFound:
-            socket->write("HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: "
-                          + QByteArray::number(route.body.size()) + "\r\n\r\n" + route.body);
-            socket->disconnectFromHost();
-            break;
-        case Answer::Redirect:
-            socket->write("HTTP/1.1 302 Found\r\nLocation: " + route.location
-                          + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
-            socket->disconnectFromHost();
-            break;
-        case Answer::Trickle: {
-            // One byte every 20 ms, for ever as far as the player can tell.
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/midi\r\nConnection: close\r\n\r\n");
-            auto *drip = new QTimer(socket);
-            auto sent = std::make_shared<qsizetype>(0);
-            connect(drip, &QTimer::timeout, socket, [socket, body = route.body, sent] {
-                if (*sent < body.size())
-                    socket->write(body.mid((*sent)++, 1));
-            });
-            drip->start(20);
-            break;
-        }
-        case Answer::Silent:
-            break; // keeps the connection open and says nothing
-        }
-    }
-
-    QHash<QByteArray, Route> m_routes;
-    QHash<QByteArray, int> m_hits;
-    int m_open = 0;
-    int m_connections = 0;
-};
-
 // Whatever the libraries write to the error stream while it lives.
 class StderrCapture
 {
@@ -303,12 +202,12 @@ private:
 };
 
 // A sound server on a local socket that takes every connection and says
-// nothing until its time is up, then hangs up: to the synth's sound output it
-// is a sound system that is slow to open.
+// nothing until the test lets it go, then hangs up: to the synth's sound
+// output it is a sound system that is slow to open.
 class SilentSoundServer
 {
 public:
-    SilentSoundServer(const QString &path, std::chrono::milliseconds holdFor)
+    explicit SilentSoundServer(const QString &path)
     {
         m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
@@ -317,24 +216,29 @@ public:
         std::memcpy(address.sun_path, name.constData(), std::min(size_t(name.size()), sizeof address.sun_path - 1));
         m_listening = m_listener >= 0 && bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
                       && listen(m_listener, 8) == 0;
-        m_thread = std::thread([this, holdFor] { hold(holdFor); });
+        m_thread = std::thread([this] { hold(); });
     }
 
-    ~SilentSoundServer() { m_thread.join(); }
+    ~SilentSoundServer()
+    {
+        release();
+        m_thread.join();
+    }
 
     bool listening() const { return m_listening; }
     int connections() const { return m_connections.load(); }
+    void release() { m_released.store(true); }
 
 private:
-    void hold(std::chrono::milliseconds holdFor)
+    void hold()
     {
-        using clock = std::chrono::steady_clock;
-        const auto until = clock::now() + holdFor;
+        // Let go in the end all the same: a game's thread that waits for the
+        // engine then fails its test instead of hanging it.
+        const auto until = std::chrono::steady_clock::now() + 20s;
         std::vector<int> held;
-        while (m_listening && clock::now() < until) {
+        while (m_listening && !m_released.load() && std::chrono::steady_clock::now() < until) {
             pollfd ready{m_listener, POLLIN, 0};
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now());
-            if (poll(&ready, 1, int(std::max<qint64>(left.count(), 0))) <= 0)
+            if (poll(&ready, 1, 20) <= 0)
                 continue;
             const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (connection >= 0) {
@@ -352,8 +256,22 @@ private:
     int m_listener = -1;
     bool m_listening = false;
     std::atomic<int> m_connections{0};
+    std::atomic<bool> m_released{false};
     std::thread m_thread;
 };
+
+// The ids of this process's threads.
+QSet<QString> threadIds()
+{
+    const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return {ids.begin(), ids.end()};
+}
+
+QByteArray threadName(const QString &id)
+{
+    QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(id));
+    return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+}
 
 FetchLimits quickLimits()
 {
@@ -364,6 +282,10 @@ FetchLimits quickLimits()
     limits.maxRedirects = 3;
     return limits;
 }
+
+// The names the one-player table gives its four players.
+const QStringList playerNames = {QStringLiteral("song1"), QStringLiteral("songhmmt"), QStringLiteral("songls"),
+                                 QStringLiteral("songro")};
 
 SongSettings manualStart(int volume = 50)
 {
@@ -383,10 +305,6 @@ private slots:
     void initTestCase();
     void init();
 
-    void playersHaveTheirSongsAddresses_data();
-    void playersHaveTheirSongsAddresses();
-    void songServersAreOnlyHostAndPort_data();
-    void songServersAreOnlyHostAndPort();
     void onlyWellFormedMidiFilesAreRead_data();
     void onlyWellFormedMidiFilesAreRead();
     void midiFileKnowsItsLengthThroughTempoChanges();
@@ -411,7 +329,9 @@ private slots:
 
     void beepIsShortAndOutlivesAStoppedSong();
     void noSoundDeviceIsSilentAndQuiet();
+    void aMissingSynthModuleIsSilentAndSaysWhyOnce();
     void songStartNeverHoldsUpTheGamesThread();
+    void anEngineThatGaveUpOnItsOutputIsNotReachedLater();
     void quickPlayStopCyclesStayClean();
     void cyclesAgainstARenderingOutputStayClean();
 
@@ -428,6 +348,7 @@ private:
 
 void SongsTest::initTestCase()
 {
+    SongEngine::setModuleFile(QStringLiteral(KOV_SYNTH_MODULE));
     QVERIFY(m_server.listen(QHostAddress::LocalHost));
     m_server.route("/song.mid", {SongServer::Answer::File, tune(), {}});
     m_server.route("/organ.mid", {SongServer::Answer::File, organChord(), {}});
@@ -457,89 +378,6 @@ bool SongsTest::startPlaying(SongPlayer &player)
     while (player.state() == SongPlayer::State::Fetching && clock.elapsed() < 3000)
         QTest::qWait(1);
     return player.state() == SongPlayer::State::Playing;
-}
-
-// ------------------------------------------------------------------ addresses
-
-void SongsTest::playersHaveTheirSongsAddresses_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("dealerServer");
-    QTest::addColumn<QString>("path");
-
-    QTest::newRow("song1") << "song1" << true << "/dadeded/song1.mid";
-    QTest::newRow("songhmmt") << "songhmmt" << false << "/zeppelin/sound/how_many.mid";
-    QTest::newRow("songls") << "songls" << false << "/zeppelin/sound/lemonsng.mid";
-    QTest::newRow("songro") << "songro" << false << "/zeppelin/sound/rambleon.mid";
-}
-
-void SongsTest::playersHaveTheirSongsAddresses()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, dealerServer);
-    QFETCH(QString, path);
-
-    QVERIFY(songs::playerNames().contains(name));
-
-    const songs::SongServers builtIn = songs::SongServers::builtIn();
-    const QString builtInServer =
-        dealerServer ? QStringLiteral(KOV_DEALER_SONG_SERVER) : QStringLiteral(KOV_BAND_SONG_SERVER);
-    QCOMPARE(songs::songUrl(builtIn, name).toString(), builtInServer + path);
-
-    // A server chosen at run time keeps the song's own path; the port shows only when set.
-    const songs::SongServers chosen{QUrl(QStringLiteral("http://dealer.test:8080")),
-                                    QUrl(QStringLiteral("http://band.test"))};
-    QCOMPARE(songs::songUrl(chosen, name).toString(),
-             (dealerServer ? QStringLiteral("http://dealer.test:8080") : QStringLiteral("http://band.test")) + path);
-
-    QVERIFY(songs::songUrl(chosen, QStringLiteral("song2")).isEmpty());
-}
-
-void SongsTest::songServersAreOnlyHostAndPort_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("server"); // empty: refused
-
-    QTest::newRow("host") << "http://songs.example" << "http://songs.example";
-    QTest::newRow("host and port") << "http://127.0.0.1:8000" << "http://127.0.0.1:8000";
-    QTest::newRow("ipv6 loopback") << "http://[::1]:8000" << "http://[::1]:8000";
-    QTest::newRow("scheme in capitals") << "HTTP://localhost" << "http://localhost";
-    QTest::newRow("host in capitals") << "http://Songs.Example" << "http://songs.example";
-    QTest::newRow("highest port") << "http://localhost:65535" << "http://localhost:65535";
-
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("no scheme") << "localhost:8000" << "";
-    QTest::newRow("https") << "https://songs.example" << "";
-    QTest::newRow("ftp") << "ftp://songs.example" << "";
-    QTest::newRow("file") << "file:///etc/passwd" << "";
-    QTest::newRow("no host") << "http://" << "";
-    QTest::newRow("port only") << "http://:8000" << "";
-    QTest::newRow("empty port") << "http://localhost:" << "";
-    QTest::newRow("port zero") << "http://localhost:0" << "";
-    QTest::newRow("port too high") << "http://localhost:65536" << "";
-    QTest::newRow("port not a number") << "http://localhost:http" << "";
-    QTest::newRow("trailing slash") << "http://localhost/" << "";
-    QTest::newRow("path") << "http://localhost/songs" << "";
-    QTest::newRow("query") << "http://localhost?x=1" << "";
-    QTest::newRow("fragment") << "http://localhost#top" << "";
-    QTest::newRow("user info") << "http://user@localhost" << "";
-    QTest::newRow("user and password") << "http://user:secret@localhost:8000" << "";
-    QTest::newRow("blank around") << " http://localhost" << "";
-    QTest::newRow("blank inside") << "http://local host" << "";
-    QTest::newRow("percent escape") << "http://local%2fhost" << "";
-    QTest::newRow("newline") << "http://localhost\n" << "";
-    QTest::newRow("backslash") << "http://localhost\\evil" << "";
-}
-
-void SongsTest::songServersAreOnlyHostAndPort()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, server);
-
-    const std::optional<QUrl> url = songs::parseSongServer(text);
-    QCOMPARE(url.has_value(), !server.isEmpty());
-    if (url)
-        QCOMPARE(url->toString(), server);
 }
 
 // ------------------------------------------------------------------ MIDI files
@@ -667,7 +505,7 @@ void SongsTest::makingAndStoppingPlayersFetchesNothingAndLoadsNoSynth()
     // with automatic start on and stopped before the start comes round.
     const int hitsBefore = m_server.totalHits();
     std::vector<std::unique_ptr<SongPlayer>> players;
-    for (const QString &name : songs::playerNames()) {
+    for (const QString &name : playerNames) {
         auto made = std::make_unique<SongPlayer>(name, m_server.url("/song.mid"));
         made->setFetchLimits(quickLimits());
         QCOMPARE(made->objectName(), name);
@@ -885,7 +723,7 @@ void SongsTest::songCommandStopsTheSongBeforeIt()
 {
     SongEngine engine(SongEngine::offline());
     std::vector<std::unique_ptr<SongPlayer>> players;
-    for (const QString &name : songs::playerNames())
+    for (const QString &name : playerNames)
         players.push_back(player(name == QLatin1String("songhmmt") ? "/song.mid" : "/organ.mid", engine,
                                  manualStart(), name));
     SongPlayer &song1 = *players[0];
@@ -1054,15 +892,45 @@ void SongsTest::noSoundDeviceIsSilentAndQuiet()
     QCOMPARE(errors.text(), QByteArray());
 }
 
+void SongsTest::aMissingSynthModuleIsSilentAndSaysWhyOnce()
+{
+    // A game installed without its module (or without a library the module
+    // needs) plays on without music, and says why once on stderr.
+    SongEngine::setModuleFile(QStringLiteral("/nonexistent/kovs21/kovs21-synth.so"));
+    StderrCapture errors;
+    {
+        SongEngine engine(SongEngine::offline());
+        auto made = player("/song.mid", engine);
+        QSignalSpy finished(made.get(), &SongPlayer::finished);
+        for (int song = 1; song <= 2; ++song) {
+            made->play();
+            QVERIFY(finished.wait(3000));
+            QCOMPARE(finished.count(), song);
+            QVERIFY(!made->isPlaying());
+        }
+        QCOMPARE(peak(seconds(engine, 0.5)), 0.0f);
+    }
+    {
+        SongEngine another(SongEngine::offline());
+        another.warmUp();
+        another.sync();
+    }
+    SongEngine::setModuleFile(QStringLiteral(KOV_SYNTH_MODULE));
+    const QByteArray said = errors.text();
+    QCOMPARE(said.count('\n'), 1);
+    QVERIFY2(said.startsWith("kovs21: no music or beeps: ") && said.contains("/nonexistent/kovs21/kovs21-synth.so"),
+             said.constData());
+}
+
 void SongsTest::songStartNeverHoldsUpTheGamesThread()
 {
     // The first song loads the synth and its soundfont and opens the sound
     // output, which can take long: here the sound system keeps the engine
-    // waiting for a second and a half. The game's own thread goes on all the
+    // waiting until the test lets it go. The game's own thread goes on all the
     // while: its clock ticks, a stop and a new play are answered at once.
     QTemporaryDir dir;
     const QString socketPath = dir.filePath(QStringLiteral("native"));
-    SilentSoundServer sound(socketPath, 1500ms);
+    SilentSoundServer sound(socketPath);
     QVERIFY(sound.listening());
     SongEngine::Options options;
     options.drivers = {QStringLiteral("pulseaudio")};
@@ -1087,7 +955,7 @@ void SongsTest::songStartNeverHoldsUpTheGamesThread()
 
     made->play();
     // The song is in the engine's hands, and the engine waits on the sound system.
-    QTRY_VERIFY_WITH_TIMEOUT(sound.connections() > 0, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(sound.connections() > 0, 10000);
     QTest::qWait(200);
     QElapsedTimer call;
     call.start();
@@ -1095,13 +963,58 @@ void SongsTest::songStartNeverHoldsUpTheGamesThread()
     QVERIFY(!made->isPlaying());
     QVERIFY(startPlaying(*made));
     QVERIFY2(call.elapsed() < 500, qPrintable(QString::number(call.elapsed())));
-    QVERIFY2(clock.elapsed() < 1500, "the sound system let go too early for the test to mean anything");
+    QCOMPARE(finished.count(), 0); // the engine is still held
 
     // Let go, the engine finds no sound there and ends the song quietly.
+    const qint64 releasedAt = clock.elapsed();
+    sound.release();
     QVERIFY(finished.wait(10000));
-    QVERIFY(clock.elapsed() >= 1400);
+    QCOMPARE(finished.count(), 1);
     ticks.stop();
+    // The ticks have run through the whole wait, from the first play to the end.
+    QVERIFY(last >= releasedAt);
     QVERIFY2(longestPause < 300, qPrintable(QStringLiteral("the game's thread stood still for %1 ms").arg(longestPause)));
+}
+
+void SongsTest::anEngineThatGaveUpOnItsOutputIsNotReachedLater()
+{
+    // At exit the engine waits only so long for its thread; here the sound
+    // system holds the thread past that, and lets go only after the engine
+    // has gone. The song's end, which the thread reports as it finds no sound
+    // there, must not reach the engine that is gone (the sanitizers watch),
+    // and the thread cleans up after itself.
+    QTemporaryDir dir;
+    const QString socketPath = dir.filePath(QStringLiteral("native"));
+    SilentSoundServer sound(socketPath);
+    QVERIFY(sound.listening());
+    SongEngine::Options options;
+    options.drivers = {QStringLiteral("pulseaudio")};
+    options.outputSettings = {{"audio.pulseaudio.server", "unix:" + QFile::encodeName(socketPath)}};
+    options.exitWaitMs = 50;
+    const QSet<QString> threadsBefore = threadIds();
+    auto engine = std::make_unique<SongEngine>(options);
+    // The engine's thread, the one new thread so far.
+    QSet<QString> engineThreads;
+    QTRY_VERIFY_WITH_TIMEOUT(!(engineThreads = threadIds() - threadsBefore).isEmpty(), 5000);
+    QCOMPARE(engineThreads.size(), 1);
+    const QString engineThread = *engineThreads.begin();
+    QTRY_COMPARE_WITH_TIMEOUT(threadName(engineThread), QByteArray("songs"), 5000);
+    SongParams params;
+    params.lastTick = 1100;
+    engine->startSong(tune(), params);
+    QTRY_VERIFY_WITH_TIMEOUT(sound.connections() > 0, 10000);
+
+    QElapsedTimer clock;
+    clock.start();
+    engine.reset();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(threadIds().contains(engineThread)); // still stuck in the output
+
+    sound.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!threadIds().contains(engineThread), 10000);
+    // Whatever the thread posted on its way out is delivered now.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void SongsTest::quickPlayStopCyclesStayClean()

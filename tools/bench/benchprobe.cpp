@@ -1,10 +1,12 @@
 // Measures one start of a program under an X server: the time from exec to
-// its first window of a given width being mapped, from a click on that window
-// to a window of a second width being mapped, the resident memory then, and
-// the CPU time and wake-ups per second over an idle spell.
+// its first window of a given width being mapped, the resident memory and the
+// shared libraries mapped three seconds later (that window still up), the
+// time from a click on that window to a window of a second width being
+// mapped, the resident memory then, and the CPU time and wake-ups per second
+// over an idle spell.
 //
 // Usage: benchprobe SPLASH_WIDTH TABLE_WIDTH IDLE_SECONDS PROGRAM [ARGS...]
-// Prints: splash_ms click_ms rss_kib cpu_percent wakeups_per_second
+// Prints: splash_ms click_ms rss_kib cpu_percent wakeups_per_second splash_rss_kib libraries
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -15,6 +17,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <poll.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -48,6 +51,20 @@ Window waitForMap(Display *display, int width, double timeoutMs)
         poll(&fd, 1, 5);
     }
     return 0;
+}
+
+// Shared libraries (files named *.so*) mapped into the process.
+long librariesMapped(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> files;
+    std::string line;
+    while (std::getline(maps, line)) {
+        const auto slash = line.find('/');
+        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+            files.insert(line.substr(slash));
+    }
+    return long(files.size());
 }
 
 long residentKib(pid_t pid)
@@ -138,8 +155,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "benchprobe: no window %d pixels wide came up\n", splashWidth);
         return finish(1);
     }
-    // Let it draw before the click, as a player would.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // A few seconds with the splash up, as a player would look at it.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long splashRss = residentKib(pid);
+    const long libraries = librariesMapped(pid);
     Window child;
     int x = 0, y = 0;
     XTranslateCoordinates(display, splash, DefaultRootWindow(display), splashWidth / 2, 100, &x, &y, &child);
@@ -167,6 +186,7 @@ int main(int argc, char **argv)
     const double cpuPercent = 100.0 * double(cpu1 - cpu0) / double(sysconf(_SC_CLK_TCK)) / idleSeconds;
     const double wakeups = double(switches1 - switches0) / idleSeconds;
 
-    std::printf("%.1f %.1f %ld %.2f %.2f\n", splashMs, clickMs, rss, cpuPercent, wakeups);
+    std::printf("%.1f %.1f %ld %.2f %.2f %ld %ld\n", splashMs, clickMs, rss, cpuPercent, wakeups, splashRss,
+                libraries);
     return finish(0);
 }

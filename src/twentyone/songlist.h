@@ -16,14 +16,16 @@ struct SongServers
     QUrl dealer;
     QUrl band;
 
-    // The servers the game was built for (a packager's choice).
+    // The servers the game was built for (a packager's choice, checked by the
+    // configure step with the same rule as parseSongServer()).
     static SongServers builtIn();
 };
 
 // Reads a server as a player or packager writes it: "http://", a host name or
-// address, and at most a port. Anything more (user info, a path, even a lone
-// "/", a query, a fragment) or any other scheme is refused, so what comes from
-// outside can only ever choose the server, never the song's path.
+// address, and at most a port from 1 to 65535. Anything more (user info, a
+// path, even a lone "/", a query, a fragment) or any other scheme is refused,
+// so what comes from outside can only ever choose the server, never the song's
+// path. The rule itself is in songserverrule.h.
 std::optional<QUrl> parseSongServer(const QString &text);
 
 // The four song players of the one-player table, in the order the song

@@ -3,14 +3,15 @@
 # player, and checks what a desktop will find there: the game where Debian
 # keeps games, a menu entry that starts it, its icons at their sizes, a valid
 # software-centre entry, a manual page of the games' section that renders
-# cleanly and documents every option, and the game's copyright and changelog.
+# cleanly and documents every option, the game's copyright and changelog, and
+# the synth module, which the installed game must find at its first sound.
 set -euo pipefail
 build=$1 prefix=$2 appid=$3
 
 fail() { echo "smoke_install: $*"; exit 1; }
 
-dest=$(mktemp -d)
-trap 'rm -rf "$dest"' EXIT
+. "$(dirname "$0")/../../scripts/xserver.sh"
+dest=$work/dest
 DESTDIR=$dest cmake --install "$build" >/dev/null
 root=$dest$prefix
 
@@ -96,4 +97,49 @@ while IFS= read -r line; do
     done
     [[ $text == *"$words"* ]] || fail "the manual page's $where lacks '$words' ($names)"
 done < <("$binary" --help)
-echo "smoke_install: the game in games/, entry, metainfo, $((${#expected[@]})) icons, manual page, copyright and changelog checked"
+
+# The installed game, started as the menu entry starts it, loads its synth
+# module from the installed tree at its first sound: a spin's beep.
+xserver_start || fail "no X server"
+app=
+at_exit 'kill $app'
+"$binary" >"$work/game.log" 2>&1 &
+app=$!
+window() {
+    local width=$1
+    for _ in $(seq 100); do
+        for id in $(xdotool search --onlyvisible --pid "$app" --name "KOV's" 2>/dev/null); do
+            [ "$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')" = "$width" ] && {
+                echo "$id"
+                return 0
+            }
+        done
+        sleep 0.2
+    done
+    return 1
+}
+keys() {
+    local id=$1
+    shift
+    xdotool windowfocus --sync "$id"
+    for k in "$@"; do
+        xdotool key "$k"
+        sleep 0.2
+    done
+}
+splash=$(window 312) || fail "the installed game's splash did not come up"
+xdotool mousemove --window "$splash" 150 100 click 1
+table=$(window 714) || fail "the installed game's table did not come up"
+keys "$table" alt+f Return Return
+slots=$(window 648) || fail "the installed game's slot machine did not come up"
+keys "$slots" Return alt+s
+module=
+for _ in $(seq 100); do
+    module=$(grep -o '/[^ ]*kovs21-synth[^ ]*' "/proc/$app/maps" | head -1) && break
+    sleep 0.1
+done
+[ -n "$module" ] || fail "the installed game loaded no synth module at its first beep: $(cat "$work/game.log")"
+[[ $module == "$root/"* ]] || fail "the installed game took its synth module from $module, outside the installed tree"
+! grep -q "no music or beeps" "$work/game.log" || fail "the installed game says: $(cat "$work/game.log")"
+
+echo "smoke_install: the game in games/, entry, metainfo, $((${#expected[@]})) icons, manual page, copyright, changelog and synth module checked"

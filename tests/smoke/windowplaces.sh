@@ -13,6 +13,10 @@
 # the screen. In the second round the player drags the one-player table and
 # the first slot window by their title bars (where a window manager draws
 # them), and they must come back where they were left.
+#
+# PLACES_REPORT_ONLY=1 walks and logs the places without holding the windows
+# to them (and without drags), for a window manager that places windows its
+# own way whatever they ask.
 
 # name caption width client-height left top menu-bar (pixels; "-" where the
 # system places it)
@@ -111,7 +115,7 @@ _places_read() {
         sleep 0.3
     done
     echo "$what: $name frame $fx,$fy client $cx,$cy" >>"$places_log"
-    [ "$fy" -ge 0 ] || fail "$what: the title bar of $name is above the top of the screen (frame at $fx,$fy)"
+    [ -n "${PLACES_REPORT_ONLY:-}" ] || [ "$fy" -ge 0 ] || fail "$what: the title bar of $name is above the top of the screen (frame at $fx,$fy)"
 }
 
 # Checks a window that a command has just shown (or left shown), and
@@ -120,7 +124,9 @@ places_check() {
     local name=$1 what=$2 previous
     _places_read "$name" "$what"
     previous=${_places_last[$name]:-}
-    if [ -z "$previous" ]; then
+    if [ -n "${PLACES_REPORT_ONLY:-}" ]; then
+        :
+    elif [ -z "$previous" ]; then
         local height left top bar cx cy
         read -r _ _ _ height left top bar < <(grep "^$name " <<<"$_places_table")
         read -r _ _ cx cy <<<"$_places_reading"
@@ -174,8 +180,8 @@ _places_menu_click() {
 _places_drag() {
     local name=$1 dx=$2 dy=$3 id=${_places_id[$1]} fx fy cx cy
     read -r fx fy cx cy <<<"${_places_last[$name]}"
-    [ "$cy" -gt "$fy" ] || return 0 # no title bar to take hold of
-    local x=$((cx + 60)) y=$(((fy + cy) / 2))
+    [ "$cy" -gt "$fy" ] && [ -z "${PLACES_REPORT_ONLY:-}" ] || return 0 # no title bar to take hold of
+    local x=$((cx + 60)) y=$((cy - 8))
     xdotool mousemove "$x" "$y" sleep 0.2 mousedown 1 sleep 0.2
     for step in 1 2 3 4 5; do
         xdotool mousemove $((x + dx * step / 5)) $((y + dy * step / 5)) sleep 0.1

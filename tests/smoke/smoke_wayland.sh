@@ -52,19 +52,20 @@ for _ in $(seq 100); do
 done
 [ -n "$xwayland" ] || fail "weston did not start XWayland"
 
-# What a desktop's menu entry hands the game in a Wayland session.
+# Becomes the command with what a desktop's menu entry hands a program in a
+# Wayland session (so the game keeps the process id of its background job).
 session() {
-    env -u QT_QPA_PLATFORM -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=kov-wayland \
+    exec env -u QT_QPA_PLATFORM -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=kov-wayland \
         XDG_SESSION_TYPE=wayland "$@"
 }
 
-# Waits until the compositor shows a Wayland window of the game's process with
-# that caption; prints its line of the scene graph.
+# Waits until the compositor shows a Wayland window (not an XWayland one) of
+# the game's process with that caption; prints its line of the scene graph.
 wayland_window() {
     local caption=$1 line=
     for _ in $(seq 100); do
         line=$(XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=kov-wayland timeout 5 weston-debug scene-graph 2>/dev/null |
-            grep -F "PID $app," | grep -F "top-level window '$caption'" || true)
+            grep -F "role xdg_toplevel, PID $app," | grep -F "top-level window '$caption'" || true)
         [ -n "$line" ] && { echo "$line"; return 0; }
         kill -0 "$app" 2>/dev/null || return 1
         sleep 0.1

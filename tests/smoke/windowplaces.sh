@@ -155,12 +155,23 @@ places_hidden() {
     fail "$what: $name stayed up"
 }
 
+# Gives a window the keyboard and waits until it has it (on a busy machine the
+# window manager can take a while).
+_places_focus() {
+    local id=$1
+    for _ in $(seq 50); do
+        xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null || true
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && break
+        sleep 0.1
+    done
+    sleep 0.2
+}
+
 # Types keys into a window.
 _places_keys() {
     local id=$1
     shift
-    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
-    sleep 0.2
+    _places_focus "$id"
     for k in "$@"; do
         xdotool key "$k"
         sleep 0.25
@@ -170,8 +181,7 @@ _places_keys() {
 # Clicks a point of the window's menu bar, counted from its left.
 _places_menu_click() {
     local id=$1 x=$2
-    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
-    sleep 0.2
+    _places_focus "$id"
     xdotool mousemove --window "$id" "$x" $((_places_menu / 2)) click 1
     sleep 0.4
 }
@@ -199,7 +209,7 @@ _places_drag() {
 places_start_game() {
     "$@" >"$work/game.out" 2>"$work/game.err" &
     app=$!
-    local splash=
+    local started=$SECONDS splash=
     for _ in $(seq 150); do
         splash=$(xdotool search --onlyvisible --name "KOV's 21!" 2>/dev/null | head -1 || true)
         [ -n "$splash" ] && break
@@ -210,6 +220,11 @@ places_start_game() {
     sleep 0.5
     xdotool mousemove --window "$splash" 150 100 click 1
     places_check tw "the splash clicked"
+    # The splash shows the table once more at its second tick (8 s), and a
+    # window manager may hand it the keyboard for that moment: the walk
+    # starts after it, so that no key of the walk goes astray.
+    while [ $((SECONDS - started)) -lt 10 ]; do sleep 0.2; done
+    places_check tw "the splash's second tick"
 }
 
 # One round through every window by its menus; a second round drags two windows.

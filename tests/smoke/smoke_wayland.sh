@@ -15,8 +15,8 @@
 #
 # The places the windows take are logged, not held: weston's own window manager
 # for XWayland maps a window shown again at the corner of the frame it had,
-# shadow included (32 pixels up and left of where it was), and takes no place a
-# program asks for once the window has been mapped.
+# shadow included (so up and left of where it was, by the shadow), and takes no
+# place a program asks for once the window has been mapped.
 set -euo pipefail
 bin=$1
 rounds=${2:-2}

@@ -35,7 +35,10 @@ int main(int argc, char **argv)
         return commandLine.exitCode;
     }
 
-    QApplication app(argc, argv);
+    // Qt is given its own options and the platform for the session, not the
+    // game's options.
+    QtArgv qtArgv(commandLine.qtArguments);
+    QApplication app(qtArgv.argc(), qtArgv.argv());
     QApplication::setApplicationName(QStringLiteral("KOV's 21!"));
     QApplication::setApplicationVersion(QStringLiteral(KOVS21_VERSION));
     // Names the installed menu entry, so a desktop shows its icon for the windows.

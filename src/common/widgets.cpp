@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -441,6 +442,24 @@ void Frame::placeAt(int left, int top)
     // (below the menu bar) where the window table wants it.
     const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
     setGeometry(QRect(QPoint(twips::px(left), twips::px(top) - menuHeight), size()));
+}
+
+void Frame::setVisible(bool visible)
+{
+    if (visible && !isVisible() && m_hiddenAt) {
+        // Placed by its frame, not by its client area: a window manager that
+        // puts a hidden window back where its frame stood would otherwise raise
+        // the window by its title bar at every show.
+        QPoint place = *m_hiddenAt;
+        if (const QScreen *room = screen())
+            place.setY(std::max(place.y(), room->availableGeometry().top()));
+        move(place);
+    } else if (!visible && isVisible() && testAttribute(Qt::WA_Mapped)) {
+        // Only a window that has been on the screen has a place of its own: one
+        // hidden again before it came up (a guard's doing) keeps the last one.
+        m_hiddenAt = frameGeometry().topLeft();
+    }
+    QMainWindow::setVisible(visible);
 }
 
 void Frame::closeEvent(QCloseEvent *event)

@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <optional>
+
 class ControlState;
 class QAction;
 class QLabel;
@@ -79,11 +81,16 @@ public:
 
     QWidget *client() const { return m_client; }
 
-    // The client area's top-left corner on the screen, in twips. Call after the
-    // menu bar is complete.
+    // The client area's top-left corner on the screen, in twips, for the
+    // window's first show. Call after the menu bar is complete.
     void placeAt(int left, int top);
     // Fixes the outer size once the menu bar is complete.
     void finishFrame();
+
+    // Every show after the first puts the window, frame and all, where it was
+    // when it was hidden: where the player left it, with its title bar on the
+    // screen.
+    void setVisible(bool visible) override;
 
 signals:
     void closeRequested();
@@ -94,6 +101,7 @@ protected:
 private:
     QWidget *m_client;
     Border m_border;
+    std::optional<QPoint> m_hiddenAt; // the frame's top-left corner
 };
 
 } // namespace ui

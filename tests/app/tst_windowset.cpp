@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -428,6 +429,39 @@ private slots:
             auto *image = machine->findChild<QLabel *>(QStringLiteral("Image1"));
             QVERIFY(image);
             QCOMPARE(image->pixmap().toImage(), standard);
+        }
+    }
+
+    void windowsComeBackWhereTheyWereHidden_data()
+    {
+        QTest::addColumn<QPoint>("moveBy"); // where the player takes the table meanwhile
+        QTest::addColumn<bool>("toTheTop"); // or whether the frame ends up on the screen's top edge
+        QTest::newRow("left where it came up") << QPoint() << false;
+        QTest::newRow("moved by the player") << QPoint(40, -25) << false;
+        QTest::newRow("title bar dragged above the screen") << QPoint(0, -1000) << true;
+    }
+
+    void windowsComeBackWhereTheyWereHidden()
+    {
+        QFETCH(QPoint, moveBy);
+        QFETCH(bool, toTheTop);
+        Program p;
+        p.windows.splashClicked();
+        OnePlayerWindow *tw = p.windows.frmtw();
+        QVERIFY(QTest::qWaitForWindowExposed(tw));
+        // The first show puts the client area at 1845, 1710 twips.
+        QCOMPARE(tw->client()->mapToGlobal(QPoint()), QPoint(123, 114));
+        tw->move(tw->frameGeometry().topLeft() + moveBy);
+        QPoint expected = tw->frameGeometry().topLeft();
+        if (toTheTop)
+            expected.setY(tw->screen()->availableGeometry().top());
+        for (int round = 0; round < 3; ++round) {
+            tw->mnuslots->trigger();
+            QVERIFY(!tw->isVisible());
+            p.windows.frmluckyslots()->mnureturn->trigger();
+            p.settle();
+            QVERIFY(QTest::qWaitForWindowExposed(tw));
+            QCOMPARE(tw->frameGeometry().topLeft(), expected);
         }
     }
 

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The real game in a Wayland session: a weston compositor with XWayland, its
+# screen and its seat a window of a private X server. Started as a menu entry
+# starts it (WAYLAND_DISPLAY and DISPLAY set, no QT_QPA_PLATFORM), the game
+# says nothing on its error stream and runs on XWayland, switching through
+# every window by its menus. Without an X display it runs on Wayland itself,
+# quietly; and a platform the player names, by QT_QPA_PLATFORM or -platform,
+# wins.
+#
+#   smoke_wayland.sh BINARY [ROUNDS]
+#
+# Weston's headless backend has no seat: XWayland then has no pointer and ends
+# at the first pointer event of the X test extension, so the compositor runs in
+# its X11 backend here, its seat the private X server's keyboard and pointer.
+#
+# The places the windows take are logged, not held: weston's own window manager
+# for XWayland maps a window shown again at the corner of the frame it had,
+# shadow included (so up and left of where it was, by the shadow), and takes no
+# place a program asks for once the window has been mapped.
+set -euo pipefail
+bin=$1
+rounds=${2:-2}
+here=$(cd "$(dirname "$0")" && pwd)
+
+. "$here/../../scripts/xserver.sh"
+app= compositor=
+at_exit 'kill $app $compositor'
+
+fail() {
+    echo "smoke: wayland: $*"
+    [ -s "$work/places.log" ] && sed 's/^/  seen: /' "$work/places.log" | tail -40
+    [ -s "$work/game.err" ] && sed 's/^/  game: /' "$work/game.err" | head -20
+    [ -s "$work/weston.log" ] && sed 's/^/  weston: /' "$work/weston.log" | tail -20
+    exit 1
+}
+
+xserver_start || fail "no X server"
+runtime=$work/runtime
+mkdir -m 700 "$runtime"
+
+# The compositor, its output as large as the X server's screen; --debug lets
+# weston-debug read its scene graph, where the Wayland windows are.
+XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --xwayland --debug --no-config \
+    --socket=kov-wayland --width=1280 --height=1024 --log="$work/weston.log" >"$work/weston.out" 2>&1 &
+compositor=$!
+xwayland=
+for _ in $(seq 100); do
+    xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9][0-9]*\).*/\1/p' "$work/weston.log" 2>/dev/null | head -1)
+    [ -n "$xwayland" ] && break
+    kill -0 "$compositor" 2>/dev/null || fail "weston ended: $(cat "$work/weston.out")"
+    sleep 0.1
+done
+[ -n "$xwayland" ] || fail "weston did not start XWayland"
+
+# Becomes the command with what a desktop's menu entry hands a program in a
+# Wayland session (so the game keeps the process id of its background job).
+session() {
+    exec env -u QT_QPA_PLATFORM -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=kov-wayland \
+        XDG_SESSION_TYPE=wayland "$@"
+}
+
+# Waits until the compositor shows a Wayland window (not an XWayland one) of
+# the game's process with that caption; prints its line of the scene graph.
+wayland_window() {
+    local caption=$1 line=
+    for _ in $(seq 100); do
+        line=$(XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=kov-wayland timeout 5 weston-debug scene-graph 2>/dev/null |
+            grep -F "role xdg_toplevel, PID $app," | grep -F "top-level window '$caption'" || true)
+        [ -n "$line" ] && { echo "$line"; return 0; }
+        kill -0 "$app" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+stop_game() {
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    app=
+}
+
+quiet() {
+    [ ! -s "$work/game.err" ] || fail "$1: the game printed on its error stream"
+}
+
+# As a menu entry starts it, with XWayland there: every window on XWayland's X
+# server, through round after round of switching, and not a word on stderr.
+export DISPLAY=$xwayland
+. "$here/windowplaces.sh"
+PLACES_REPORT_ONLY=1
+places_start_game session DISPLAY="$xwayland" "$bin"
+places_walk "$rounds"
+kill -0 "$app" 2>/dev/null || fail "the game ended by itself"
+quiet "with XWayland"
+stop_game
+sed 's/^/  /' "$places_log"
+echo "smoke: wayland: with XWayland, quiet, every window seen on the X server, $rounds rounds"
+
+# With no X display, on Wayland itself: the compositor has the splash, quietly.
+splash_on_wayland() {
+    local how=$1
+    shift
+    "$@" >"$work/game.out" 2>"$work/game.err" &
+    app=$!
+    wayland_window "KOV's 21!" >/dev/null || fail "$how: no Wayland window of the game"
+    [ -z "$(xdotool search --name "KOV's" 2>/dev/null)" ] || fail "$how: the game has a window on XWayland"
+    sleep 1
+    kill -0 "$app" 2>/dev/null || fail "$how: the game ended by itself"
+    quiet "$how"
+    stop_game
+    echo "smoke: wayland: $how: on Wayland itself, quiet"
+}
+splash_on_wayland "no X display" session "$bin"
+# The player's choice wins, though XWayland is there.
+splash_on_wayland "QT_QPA_PLATFORM=wayland" session DISPLAY="$xwayland" QT_QPA_PLATFORM=wayland "$bin"
+splash_on_wayland "-platform wayland" session DISPLAY="$xwayland" "$bin" -platform wayland

@@ -1,0 +1,290 @@
+# Sourced by the smoke tests that watch where the game's windows sit: walks
+# through every window by its menus, round after round, and reads each
+# window's place from the X server after every switch.
+#
+#   . tests/smoke/windowplaces.sh
+#   places_start_game "$bin"          # to the one-player table; the game in $app
+#   places_walk 3                     # three rounds through every window
+#
+# Needs DISPLAY, $work (scripts/xserver.sh) and a `fail` function. Checks, for
+# every window: its first show puts its client area (below the menu bar) at
+# its place in twips (15 to the pixel); every later show puts it, frame and
+# all, where it was when it was hidden; no title bar is ever above the top of
+# the screen. In the second round the player drags the one-player table and
+# the first slot window by their title bars (where a window manager draws
+# them), and they must come back where they were left.
+#
+# PLACES_REPORT_ONLY=1 walks and logs the places without holding the windows
+# to them (and without drags), for a window manager that places windows its
+# own way whatever they ask.
+
+# name caption width client-height left top menu-bar (pixels; "-" where the
+# system places it)
+_places_table="
+tw KOV's.21! 714 548 123 114 yes
+tw2 KOV's.21! 712 566 123 114 yes
+slots KOV's.Lucky.Slots! 648 429 173 163 yes
+slots2 KOV's.Lucky.Slots! 648 449 - - yes
+info Game.Info 582 397 204 185 yes
+cv Card.Values 582 417 197 175 yes
+about Form1 145 211 434 282 no
+"
+
+declare -A _places_id=()      # window name -> X window id of its client
+declare -A _places_last=()    # window name -> "frame-x frame-y client-x client-y" as last seen
+declare -A _places_shown=()   # window name -> 1 while it is shown
+_places_menu=                 # the menu bar's height, read from the table
+places_log=$work/places.log   # every reading, for the report
+: >"$places_log"
+
+# Prints "x y width height viewable" of a window (its absolute place).
+_places_geometry() {
+    xwininfo -id "$1" 2>/dev/null | awk '
+        /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+        /^  Width/ { w = $NF } /^  Height/ { h = $NF }
+        /Map State/ { v = ($NF == "IsViewable") }
+        END { print x, y, w, h, v }'
+}
+
+# Prints "x y" of the window's frame, where its title bar and border begin.
+# A window manager that says how far its frame reaches (_NET_FRAME_EXTENTS)
+# is taken at its word, as its frame window may also hold invisible borders
+# and shadows; else the frame is the window's ancestor just below the root,
+# or the window itself where nothing frames it.
+_places_frame() {
+    local id=$1 extents x y
+    extents=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = \([0-9, ]*\)$/\1/p' | tr -d ' ')
+    if [ -n "$extents" ]; then
+        read -r x y _ _ _ < <(_places_geometry "$id")
+        IFS=, read -r left _ top _ <<<"$extents"
+        echo "$((x - left)) $((y - top))"
+        return 0
+    fi
+    local tree root parent
+    while :; do
+        tree=$(xwininfo -id "$id" -tree 2>/dev/null) || return 1
+        root=$(sed -n 's/^  Root window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$tree")
+        parent=$(sed -n 's/^  Parent window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$tree")
+        [ -z "$parent" ] || [ "$parent" = "$root" ] && break
+        id=$parent
+    done
+    read -r x y _ _ _ < <(_places_geometry "$id")
+    echo "$x $y"
+}
+
+# Finds the visible window of that name, within the wait; its id goes to
+# $_places_found (no subshell: the first call learns the menu bar's height).
+_places_find() {
+    local name=$1 caption width height left top bar id
+    read -r _ caption width height left top bar < <(grep "^$name " <<<"$_places_table")
+    local deadline=$((SECONDS + 15))
+    while [ $SECONDS -lt $deadline ]; do
+        for id in $(xdotool search --onlyvisible --name "$caption" 2>/dev/null); do
+            read -r _ _ w h v < <(_places_geometry "$id")
+            [ "$v" = 1 ] && [ "$w" = "$width" ] || continue
+            if [ "$bar" = no ]; then
+                [ "$h" = "$height" ] && { _places_found=$id; return 0; }
+                continue
+            fi
+            if [ -z "$_places_menu" ]; then
+                _places_menu=$((h - height))
+            fi
+            [ "$h" = $((height + _places_menu)) ] && { _places_found=$id; return 0; }
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits until the window shows and sits still (the window manager has framed
+# and placed it); logs its place and leaves "frame-x frame-y client-x
+# client-y" in $_places_reading.
+_places_read() {
+    local name=$1 what=$2 id fx fy cx cy
+    _places_find "$name" || fail "$what: the window $name did not come up"
+    id=$_places_found
+    _places_id[$name]=$id
+    local last= deadline=$((SECONDS + 10))
+    _places_reading=
+    while [ $SECONDS -lt $deadline ]; do
+        read -r fx fy < <(_places_frame "$id")
+        read -r cx cy _ _ _ < <(_places_geometry "$id")
+        _places_reading="$fx $fy $cx $cy"
+        [ "$_places_reading" = "$last" ] && break
+        last=$_places_reading
+        sleep 0.3
+    done
+    echo "$what: $name frame $fx,$fy client $cx,$cy" >>"$places_log"
+    [ -n "${PLACES_REPORT_ONLY:-}" ] || [ "$fy" -ge 0 ] || fail "$what: the title bar of $name is above the top of the screen (frame at $fx,$fy)"
+}
+
+# Checks a window that a command has just shown (or left shown), and
+# remembers where it is.
+places_check() {
+    local name=$1 what=$2 previous
+    _places_read "$name" "$what"
+    previous=${_places_last[$name]:-}
+    if [ -n "${PLACES_REPORT_ONLY:-}" ]; then
+        :
+    elif [ -z "$previous" ]; then
+        local height left top bar cx cy
+        read -r _ _ _ height left top bar < <(grep "^$name " <<<"$_places_table")
+        read -r _ _ cx cy <<<"$_places_reading"
+        [ "$bar" = yes ] && cy=$((cy + _places_menu))
+        if [ "$left" != - ] && { [ "$cx" != "$left" ] || [ "$cy" != "$top" ]; }; then
+            fail "$what: the first show put the client area of $name at $cx,$cy, not at $left,$top"
+        fi
+    elif [ "$previous" != "$_places_reading" ]; then
+        if [ -n "${_places_shown[$name]:-}" ]; then
+            fail "$what: $name moved while it was shown, from (frame, client) $previous to $_places_reading"
+        fi
+        fail "$what: $name came back at (frame, client) $_places_reading, not where it was hidden: $previous"
+    fi
+    _places_last[$name]=$_places_reading
+    _places_shown[$name]=1
+}
+
+# The window is hidden now (waits until the X server says so).
+places_hidden() {
+    local name=$1 what=$2 id=${_places_id[$1]}
+    for _ in $(seq 50); do
+        read -r _ _ _ _ v < <(_places_geometry "$id")
+        [ "$v" = 0 ] && { unset "_places_shown[$name]"; return 0; }
+        sleep 0.1
+    done
+    fail "$what: $name stayed up"
+}
+
+# Gives a window the keyboard and waits until it has it (on a busy machine the
+# window manager can take a while).
+_places_focus() {
+    local id=$1
+    for _ in $(seq 50); do
+        xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null || true
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && break
+        sleep 0.1
+    done
+    sleep 0.2
+}
+
+# Types keys into a window.
+_places_keys() {
+    local id=$1
+    shift
+    _places_focus "$id"
+    for k in "$@"; do
+        xdotool key "$k"
+        sleep 0.25
+    done
+}
+
+# Clicks a point of the window's menu bar, counted from its left.
+_places_menu_click() {
+    local id=$1 x=$2
+    _places_focus "$id"
+    xdotool mousemove --window "$id" "$x" $((_places_menu / 2)) click 1
+    sleep 0.4
+}
+
+# Drags the window by its title bar (the frame's strip above the client) by dx, dy.
+_places_drag() {
+    local name=$1 dx=$2 dy=$3 id=${_places_id[$1]} fx fy cx cy
+    read -r fx fy cx cy <<<"${_places_last[$name]}"
+    [ "$cy" -gt "$fy" ] && [ -z "${PLACES_REPORT_ONLY:-}" ] || return 0 # no title bar to take hold of
+    local x=$((cx + 60)) y=$((cy - 8))
+    xdotool mousemove "$x" "$y" sleep 0.2 mousedown 1 sleep 0.2
+    for step in 1 2 3 4 5; do
+        xdotool mousemove $((x + dx * step / 5)) $((y + dy * step / 5)) sleep 0.1
+    done
+    xdotool mouseup 1
+    sleep 0.5
+    _places_read "$name" "dragged by $dx,$dy"
+    read -r fx2 fy2 _ _ <<<"$_places_reading"
+    [ "$fx2" = $((fx + dx)) ] && [ "$fy2" = $((fy + dy)) ] ||
+        fail "the drag of $name by $dx,$dy took its frame from $fx,$fy to $fx2,$fy2"
+    _places_last[$name]=$_places_reading
+}
+
+# Starts the game and hands the splash over to the one-player table.
+places_start_game() {
+    "$@" >"$work/game.out" 2>"$work/game.err" &
+    app=$!
+    local started=$SECONDS splash=
+    for _ in $(seq 150); do
+        splash=$(xdotool search --onlyvisible --name "KOV's 21!" 2>/dev/null | head -1 || true)
+        [ -n "$splash" ] && break
+        kill -0 "$app" 2>/dev/null || fail "the game ended at start: $(cat "$work/game.err")"
+        sleep 0.1
+    done
+    [ -n "$splash" ] || fail "the splash did not come up"
+    sleep 0.5
+    xdotool mousemove --window "$splash" 150 100 click 1
+    places_check tw "the splash clicked"
+    # The splash shows the table once more at its second tick (8 s), and a
+    # window manager may hand it the keyboard for that moment: the walk
+    # starts after it, so that no key of the walk goes astray.
+    while [ $((SECONDS - started)) -lt 10 ]; do sleep 0.2; done
+    places_check tw "the splash's second tick"
+}
+
+# One round through every window by its menus; a second round drags two windows.
+_places_round() {
+    local round=$1 id
+    id=${_places_id[tw]}
+    # File, Mini-Game, Lucky Slots! and back by File, Return to 21!.
+    _places_keys "$id" alt+f Return Return
+    places_hidden tw "round $round: Lucky Slots!"
+    places_check slots "round $round: Lucky Slots!"
+    if [ "$round" = 2 ]; then _places_drag slots 40 30; fi
+    _places_keys "${_places_id[slots]}" alt+f Return
+    places_hidden slots "round $round: Return to 21!"
+    places_check tw "round $round: Return to 21!"
+    if [ "$round" = 2 ]; then _places_drag tw 50 -30; fi
+    # Options, 2 Players!; its Lucky Slots and back; 1 Player!.
+    _places_keys "${_places_id[tw]}" alt+o Return
+    places_check tw2 "round $round: 2 Players!"
+    places_hidden tw "round $round: 2 Players!"
+    _places_keys "${_places_id[tw2]}" alt+f Return Return
+    places_check slots2 "round $round: Lucky Slots (two players)"
+    places_hidden tw2 "round $round: Lucky Slots (two players)"
+    _places_keys "${_places_id[slots2]}" alt+f Return
+    places_hidden slots2 "round $round: Return to 21! (second slots)"
+    places_check tw2 "round $round: Return to 21! (second slots)"
+    _places_keys "${_places_id[tw2]}" alt+o Return
+    places_hidden tw2 "round $round: 1 Player!"
+    places_check tw "round $round: 1 Player!"
+    # Help, Information; Card Values; Game Information; back to two players.
+    _places_keys "${_places_id[tw]}" alt+o Right Return
+    places_check info "round $round: Information"
+    _places_menu_click "${_places_id[info]}" 150 # Card Values
+    places_hidden info "round $round: Card Values"
+    places_check cv "round $round: Card Values"
+    _places_menu_click "${_places_id[cv]}" 160 # Game Information
+    places_hidden cv "round $round: Game Information"
+    places_check info "round $round: Game Information"
+    _places_menu_click "${_places_id[info]}" 40 # Back to the Game...
+    xdotool key Down Down Return               # 2 Player
+    places_hidden info "round $round: 2 Player"
+    places_hidden tw "round $round: 2 Player"
+    places_check tw2 "round $round: 2 Player"
+    # Help, Information from two players, and back to one player.
+    _places_keys "${_places_id[tw2]}" alt+o Right Return
+    places_check info "round $round: Information (two players)"
+    _places_menu_click "${_places_id[info]}" 40
+    xdotool key Down Return # 1 Player
+    places_hidden info "round $round: 1 Player"
+    places_hidden tw2 "round $round: 1 Player"
+    places_check tw "round $round: 1 Player (from Game Info)"
+    # Help, About, and its OK.
+    _places_keys "${_places_id[tw]}" alt+o Right Down Return
+    places_check about "round $round: About"
+    xdotool mousemove --window "${_places_id[about]}" 104 192 click 1 # OK
+    places_hidden about "round $round: OK"
+}
+
+places_walk() {
+    local rounds=$1
+    for round in $(seq "$rounds"); do
+        _places_round "$round"
+    done
+}

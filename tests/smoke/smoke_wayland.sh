@@ -45,7 +45,7 @@ XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --xwayland --debug --no
 compositor=$!
 xwayland=
 for _ in $(seq 100); do
-    xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9][0-9]*\).*/\1/p' "$work/weston.log" 2>/dev/null | head -1)
+    xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9][0-9]*\).*/\1/p' "$work/weston.log" 2>/dev/null | head -1 || true)
     [ -n "$xwayland" ] && break
     kill -0 "$compositor" 2>/dev/null || fail "weston ended: $(cat "$work/weston.out")"
     sleep 0.1

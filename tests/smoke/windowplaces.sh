@@ -53,7 +53,7 @@ _places_geometry() {
 # or the window itself where nothing frames it.
 _places_frame() {
     local id=$1 extents x y
-    extents=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = \([0-9, ]*\)$/\1/p' | tr -d ' ')
+    extents=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = \([0-9, ]*\)$/\1/p' | tr -d ' ' || true)
     if [ -n "$extents" ]; then
         read -r x y _ _ _ < <(_places_geometry "$id")
         IFS=, read -r left _ top _ <<<"$extents"

@@ -1,6 +1,7 @@
 #include "pictures.h"
 
 #include <QHash>
+#include <QImageReader>
 
 #include <cmath>
 
@@ -13,12 +14,26 @@ QString resourcePath(const QString &asset, int scale)
     return QStringLiteral(":/pictures/%1@%2x.png").arg(asset).arg(scale);
 }
 
+namespace {
+
+// Every picture is a PNG, which Qt reads itself. Told so, the reader does not
+// first load each image plugin there is (and the libraries under them) to ask
+// whether it knows the format better.
+QPixmap readPng(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+} // namespace
+
 QPixmap pixmap(const QString &asset)
 {
     static QHash<QString, QPixmap> cache;
     auto it = cache.find(asset);
     if (it == cache.end())
-        it = cache.insert(asset, QPixmap(resourcePath(asset)));
+        it = cache.insert(asset, readPng(resourcePath(asset)));
     return *it;
 }
 
@@ -27,7 +42,7 @@ QPixmap finePixmap(const QString &asset)
     static QHash<QString, QPixmap> cache;
     auto it = cache.find(asset);
     if (it == cache.end()) {
-        QPixmap fine(resourcePath(asset, 2));
+        QPixmap fine = readPng(resourcePath(asset, 2));
         fine.setDevicePixelRatio(2);
         it = cache.insert(asset, fine);
     }

@@ -87,6 +87,10 @@ private slots:
         WindowSet windows(random, messages, jukebox, &Sound::beep);
         windows.startUp();
         QVERIFY(QTest::qWaitForWindowExposed(windows.frmsplash()));
+        // Nor do Qt's image plugins (and the codecs under them) come in for the
+        // splash: the game's pictures are PNGs, which Qt reads itself. (The
+        // table's menu bar brings them, for an icon of Qt's own.)
+        QVERIFY2(!mapped("/imageformats/"), "an image plugin came in for the splash's pictures");
         windows.frmsplash()->tmrsplash.fire();
         windows.frmsplash()->tmrsplash.fire();
         OnePlayerWindow *table = windows.frmtw();

@@ -21,7 +21,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <memory>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 #include "pictures.h"
 
@@ -202,6 +208,48 @@ protected:
 private:
     const QString m_asset;
 };
+
+// A window manager that keeps a hidden window in its frame (weston's, for
+// XWayland) maps it again at the last place it heard of, which is where its
+// own frame stood, shadow included, and takes no later request to move it: so
+// every show would put the window a shadow's width up and left of where it
+// was. Its notice that the window stands at `place` (the frame's top-left
+// corner) is what it maps the window by. A manager that let go of the hidden
+// window places it anew from the window's own request, and hears nothing.
+void tellFramingManager(QWidget &window, QPoint place)
+{
+#if QT_CONFIG(xcb)
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return;
+    xcb_connection_t *c = x11->connection();
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr), &std::free);
+    if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+        return;
+    // In the X server's pixels: scaling keeps each screen's top-left corner.
+    const QScreen *room = window.screen();
+    const QPoint origin = room ? room->geometry().topLeft() : QPoint();
+    const qreal scale = room ? room->devicePixelRatio() : 1.0;
+    const QPoint at = origin + (place - origin) * scale;
+    xcb_configure_notify_event_t notice{};
+    notice.response_type = XCB_CONFIGURE_NOTIFY;
+    notice.event = tree->parent;
+    notice.window = id;
+    notice.above_sibling = XCB_WINDOW_NONE;
+    notice.x = static_cast<int16_t>(at.x());
+    notice.y = static_cast<int16_t>(at.y());
+    notice.width = static_cast<uint16_t>(std::lround(window.width() * scale));
+    notice.height = static_cast<uint16_t>(std::lround(window.height() * scale));
+    xcb_send_event(c, false, tree->parent, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&notice));
+    xcb_flush(c);
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(place);
+#endif
+}
 
 } // namespace
 
@@ -454,6 +502,7 @@ void Frame::setVisible(bool visible)
         if (const QScreen *room = screen())
             place.setY(std::max(place.y(), room->availableGeometry().top()));
         move(place);
+        tellFramingManager(*this, place);
     } else if (!visible && isVisible() && testAttribute(Qt::WA_Mapped)) {
         // Only a window that has been on the screen has a place of its own: one
         // hidden again before it came up (a guard's doing) keeps the last one.

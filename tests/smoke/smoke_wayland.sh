@@ -3,9 +3,10 @@
 # screen and its seat a window of a private X server. Started as a menu entry
 # starts it (WAYLAND_DISPLAY and DISPLAY set, no QT_QPA_PLATFORM), the game
 # says nothing on its error stream and runs on XWayland, switching through
-# every window by its menus. Without an X display it runs on Wayland itself,
-# quietly; and a platform the player names, by QT_QPA_PLATFORM or -platform,
-# wins.
+# every window by its menus: each window the game placed comes back exactly
+# where it was hidden, and no title bar is ever above the screen. Without an X
+# display it runs on Wayland itself, quietly; and a platform the player names,
+# by QT_QPA_PLATFORM or -platform, wins.
 #
 #   smoke_wayland.sh BINARY [ROUNDS]
 #
@@ -13,10 +14,8 @@
 # at the first pointer event of the X test extension, so the compositor runs in
 # its X11 backend here, its seat the private X server's keyboard and pointer.
 #
-# The places the windows take are logged, not held: weston's own window manager
-# for XWayland maps a window shown again at the corner of the frame it had,
-# shadow included (so up and left of where it was, by the shadow), and takes no
-# place a program asks for once the window has been mapped.
+# weston's window manager for XWayland tells a program nothing of where its
+# window is (see PLACES_UNTOLD in windowplaces.sh): first places are logged.
 set -euo pipefail
 bin=$1
 rounds=${2:-2}
@@ -87,14 +86,14 @@ quiet() {
 # server, through round after round of switching, and not a word on stderr.
 export DISPLAY=$xwayland
 . "$here/windowplaces.sh"
-PLACES_REPORT_ONLY=1
+PLACES_UNTOLD=1
 places_start_game session DISPLAY="$xwayland" "$bin"
 places_walk "$rounds"
 kill -0 "$app" 2>/dev/null || fail "the game ended by itself"
 quiet "with XWayland"
 stop_game
 sed 's/^/  /' "$places_log"
-echo "smoke: wayland: with XWayland, quiet, every window seen on the X server, $rounds rounds"
+echo "smoke: wayland: with XWayland, quiet, every window the game placed came back where it was hidden, $rounds rounds"
 
 # With no X display, on Wayland itself: the compositor has the splash, quietly.
 splash_on_wayland() {

@@ -14,9 +14,12 @@
 # the first slot window by their title bars (where a window manager draws
 # them), and they must come back where they were left.
 #
-# PLACES_REPORT_ONLY=1 walks and logs the places without holding the windows
-# to them (and without drags), for a window manager that places windows its
-# own way whatever they ask.
+# PLACES_UNTOLD=1 is for a window manager that never tells a program where
+# its window is (weston's, for XWayland): it puts a new window's frame, not
+# its client area, where the program asked, and it moves a window (a drag, its
+# own placing of a window the system places) without a word. There the first
+# shows, the drags and the later shows of a window the system places are not
+# checked; every other show is, and every title bar.
 
 # name caption width client-height left top menu-bar (pixels; "-" where the
 # system places it)
@@ -115,7 +118,14 @@ _places_read() {
         sleep 0.3
     done
     echo "$what: $name frame $fx,$fy client $cx,$cy" >>"$places_log"
-    [ -n "${PLACES_REPORT_ONLY:-}" ] || [ "$fy" -ge 0 ] || fail "$what: the title bar of $name is above the top of the screen (frame at $fx,$fy)"
+    [ "$fy" -ge 0 ] || fail "$what: the title bar of $name is above the top of the screen (frame at $fx,$fy)"
+}
+
+# Whether the system, not the game, places the window at its first show.
+_places_system_placed() {
+    local left
+    read -r _ _ _ _ left _ _ < <(grep "^$1 " <<<"$_places_table")
+    [ "$left" = - ]
 }
 
 # Checks a window that a command has just shown (or left shown), and
@@ -124,7 +134,7 @@ places_check() {
     local name=$1 what=$2 previous
     _places_read "$name" "$what"
     previous=${_places_last[$name]:-}
-    if [ -n "${PLACES_REPORT_ONLY:-}" ]; then
+    if [ -n "${PLACES_UNTOLD:-}" ] && { [ -z "$previous" ] || _places_system_placed "$name"; }; then
         :
     elif [ -z "$previous" ]; then
         local height left top bar cx cy
@@ -190,7 +200,7 @@ _places_menu_click() {
 _places_drag() {
     local name=$1 dx=$2 dy=$3 id=${_places_id[$1]} fx fy cx cy
     read -r fx fy cx cy <<<"${_places_last[$name]}"
-    [ "$cy" -gt "$fy" ] && [ -z "${PLACES_REPORT_ONLY:-}" ] || return 0 # no title bar to take hold of
+    [ "$cy" -gt "$fy" ] && [ -z "${PLACES_UNTOLD:-}" ] || return 0 # no title bar to take hold of
     local x=$((cx + 60)) y=$((cy - 8))
     xdotool mousemove "$x" "$y" sleep 0.2 mousedown 1 sleep 0.2
     for step in 1 2 3 4 5; do

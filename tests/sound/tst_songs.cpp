@@ -1,3 +1,4 @@
+#include "fetchmoduleloader.h"
 #include "midifile.h"
 #include "songengine.h"
 #include "songplayer.h"
@@ -349,6 +350,7 @@ private:
 void SongsTest::initTestCase()
 {
     SongEngine::setModuleFile(QStringLiteral(KOV_SYNTH_MODULE));
+    FetchModuleLoader::setModuleFile(QStringLiteral(KOV_FETCH_MODULE));
     QVERIFY(m_server.listen(QHostAddress::LocalHost));
     m_server.route("/song.mid", {SongServer::Answer::File, tune(), {}});
     m_server.route("/organ.mid", {SongServer::Answer::File, organChord(), {}});

@@ -9,22 +9,11 @@
 #include <QThread>
 
 #include <cstdio>
-#include <mutex>
 
 namespace {
 
 QPointer<FetchModuleLoader> g_shared;
 QString g_moduleFile; // empty: beside the program, or where it was installed
-
-// The game's only line on stderr about its songs, and only once: why there are none.
-void sayNoSongs(const QString &why)
-{
-    static std::once_flag once;
-    std::call_once(once, [&why] {
-        std::fprintf(stderr, "kovs21: no songs: %s\n", qPrintable(why));
-        std::fflush(stderr);
-    });
-}
 
 } // namespace
 
@@ -91,7 +80,11 @@ void FetchModuleLoader::loadOnThread(const QStringList &files)
 void FetchModuleLoader::loaded()
 {
     m_done = true;
-    if (!m_module)
-        sayNoSongs(m_why);
+    if (!m_module) {
+        // The game's only line on stderr about its songs: a loader loads
+        // once, so it is said once.
+        std::fprintf(stderr, "kovs21: no songs: %s\n", qPrintable(m_why));
+        std::fflush(stderr);
+    }
     emit done();
 }

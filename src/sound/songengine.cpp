@@ -1,10 +1,10 @@
 #include "songengine.h"
 
+#include "modulefiles.h"
 #include "synthmodule.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLibrary>
@@ -52,9 +52,7 @@ QStringList moduleCandidates()
         if (!g_moduleFile.isEmpty())
             return {g_moduleFile};
     }
-    const QDir programDir(QCoreApplication::applicationDirPath());
-    return {programDir.filePath(QStringLiteral(KOV_SYNTH_MODULE_NAME)),
-            QDir::cleanPath(programDir.filePath(QStringLiteral(KOV_SYNTH_MODULE_DIR "/" KOV_SYNTH_MODULE_NAME)))};
+    return moduleFiles(QStringLiteral(KOV_SYNTH_MODULE_NAME));
 }
 
 // The synth's large blocks (the soundfont's samples, its buffers) are made

@@ -1,25 +1,15 @@
 #pragma once
 
+#include "fetchmodule.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
-#include <chrono>
 
 class QNetworkAccessManager;
 class QNetworkReply;
-
-// How much a song's web server is trusted. Whatever it does, a fetch ends
-// within `overall`, never waits longer than `stall` for its next byte, and
-// never holds more than `maxBytes` of body.
-struct FetchLimits
-{
-    std::chrono::milliseconds overall{30000};
-    std::chrono::milliseconds stall{10000};
-    qint64 maxBytes = 4 * 1024 * 1024;
-    int maxRedirects = 3;
-};
 
 // Fetches one song file over plain HTTP. It succeeds only with status 200 and
 // a body that starts as a Standard MIDI File; redirects are followed a few

@@ -1,12 +1,12 @@
 #include "songplayer.h"
 
+#include "fetchmoduleloader.h"
 #include "midifile.h"
 #include "songengine.h"
 
-#include <QNetworkAccessManager>
-
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 SongPlayer::SongPlayer(const QString &name, const QUrl &url, const SongSettings &settings, QObject *parent)
     : QObject(parent), m_url(url), m_settings(settings)
@@ -50,21 +50,14 @@ void SongPlayer::play()
     m_autoStartPending = false;
     if (m_state != State::Stopped)
         return;
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    if (!m_fetch) {
-        m_fetch = new SongFetch(m_network, m_limits, this);
-        connect(m_fetch, &SongFetch::succeeded, this, &SongPlayer::fetched);
-        connect(m_fetch, &SongFetch::failed, this, &SongPlayer::fetchFailed);
-    }
     setState(State::Fetching);
-    m_fetch->setLimits(m_limits);
-    m_fetch->start(m_url);
+    startFetch();
 }
 
 void SongPlayer::stop()
 {
     m_autoStartPending = false;
+    m_refusalPending = false;
     if (m_fetch)
         m_fetch->abort();
     if (m_song != 0) {
@@ -73,6 +66,45 @@ void SongPlayer::stop()
         m_song = 0;
     }
     setState(State::Stopped);
+}
+
+void SongPlayer::startFetch()
+{
+    if (!m_fetch) {
+        FetchModuleLoader *loader = FetchModuleLoader::shared();
+        if (loader && !loader->isDone()) {
+            // The fetch starts once the module is there, if the song is
+            // still wanted then; a stop meanwhile leaves nothing to drop.
+            if (m_moduleLoader != loader) {
+                m_moduleLoader = loader;
+                connect(
+                    loader, &FetchModuleLoader::done, this,
+                    [this] {
+                        m_moduleLoader = nullptr;
+                        if (m_state == State::Fetching && !m_fetch)
+                            startFetch();
+                    },
+                    Qt::SingleShotConnection);
+            }
+            loader->load();
+            return;
+        }
+        fetchmodule::Module *module = loader ? loader->module() : nullptr;
+        if (!module) {
+            // Answered as a fetch that fails, after the caller has returned.
+            m_refusalPending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (std::exchange(m_refusalPending, false))
+                        fetchFailed();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        m_fetch = module->newFetch(this, {[this](const QByteArray &body) { fetched(body); }, [this] { fetchFailed(); }});
+    }
+    m_fetch->start(m_url, m_limits);
 }
 
 void SongPlayer::fetched(const QByteArray &body)

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "songfetch.h"
+#include "fetchmodule.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
+#include <memory>
+
+class FetchModuleLoader;
 class SongEngine;
 
 // The stored settings of a song player.
@@ -25,9 +27,11 @@ struct SongSettings
 
 // A hidden media player for one song on the web: play() fetches the MIDI file
 // and plays it once through the shared synth; stop() drops the fetch and
-// silences the song at once. Nothing it meets (no network, a missing file,
-// garbage, a slow server, no sound card) is shown or reported; the player just
-// falls back to stopped.
+// silences the song at once. The first play of the program loads the fetch
+// module first, in the background (FetchModuleLoader); to the player's user
+// that is part of the fetch. Nothing it meets (no network, a missing file,
+// garbage, a slow server, no sound card, no fetch module) is shown or
+// reported; the player just falls back to stopped.
 class SongPlayer : public QObject
 {
     Q_OBJECT
@@ -63,6 +67,7 @@ signals:
     void finished();
 
 private:
+    void startFetch();
     void fetched(const QByteArray &body);
     void fetchFailed();
     void songEnded(quint64 song);
@@ -77,6 +82,8 @@ private:
     QPointer<SongEngine> m_engine;
     bool m_engineConnected = false;
     quint64 m_song = 0;
-    QNetworkAccessManager *m_network = nullptr;
-    SongFetch *m_fetch = nullptr;
+    // The loader this player waits for, between a play and the fetch.
+    QPointer<FetchModuleLoader> m_moduleLoader;
+    bool m_refusalPending = false; // no fetch module: failed soon
+    std::unique_ptr<fetchmodule::Fetch> m_fetch;
 };

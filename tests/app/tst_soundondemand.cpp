@@ -1,10 +1,10 @@
+#include "fetchmoduleloader.h"
 #include "fonts.h"
 #include "oneplayerwindow.h"
 #include "randomsource.h"
 #include "recordedmessages.h"
 #include "songengine.h"
 #include "songjukebox.h"
-#include "songserver.h"
 #include "sound.h"
 #include "splashwindow.h"
 #include "timers.h"
@@ -15,7 +15,99 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
+
+// A web server of one song on the loopback address, of plain sockets on a
+// thread of its own: the test must not bring Qt Network in by itself.
+class PlainSongServer
+{
+public:
+    PlainSongServer(const QByteArray &path, const QByteArray &song) : m_path(path), m_song(song)
+    {
+        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        m_listening = m_listener >= 0 && bind(m_listener, reinterpret_cast<sockaddr *>(&address), size) == 0
+                      && listen(m_listener, 8) == 0
+                      && getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) == 0;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+
+    ~PlainSongServer()
+    {
+        m_stop.store(true);
+        m_thread.join();
+        if (m_listener >= 0)
+            close(m_listener);
+    }
+
+    bool listening() const { return m_listening; }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
+    int hits() const { return m_hits.load(); }
+
+private:
+    void serve()
+    {
+        while (m_listening && !m_stop.load()) {
+            pollfd ready{m_listener, POLLIN, 0};
+            if (poll(&ready, 1, 20) <= 0)
+                continue;
+            const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0)
+                continue;
+            answer(connection);
+            close(connection);
+        }
+    }
+
+    void answer(int connection)
+    {
+        QByteArray request;
+        char buffer[1024];
+        while (!request.contains("\r\n\r\n") && request.size() < 16384) {
+            pollfd ready{connection, POLLIN, 0};
+            if (poll(&ready, 1, 2000) <= 0)
+                return;
+            const ssize_t got = read(connection, buffer, sizeof buffer);
+            if (got <= 0)
+                return;
+            request.append(buffer, got);
+        }
+        const bool found = request.split(' ').value(1) == m_path;
+        if (found)
+            ++m_hits;
+        const QByteArray body = found ? m_song : QByteArray();
+        const QByteArray reply = QByteArray(found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n")
+                                 + "Connection: close\r\nContent-Length: " + QByteArray::number(body.size())
+                                 + "\r\n\r\n" + body;
+        for (qsizetype sent = 0; sent < reply.size();) {
+            const ssize_t put = send(connection, reply.constData() + sent, size_t(reply.size() - sent), MSG_NOSIGNAL);
+            if (put <= 0)
+                return;
+            sent += put;
+        }
+    }
+
+    const QByteArray m_path;
+    const QByteArray m_song;
+    int m_listener = -1;
+    bool m_listening = false;
+    quint16 m_port = 0;
+    std::atomic<int> m_hits{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 // Whether a file whose name holds the text is mapped into this process now.
 bool mapped(const QByteArray &name)
@@ -39,6 +131,12 @@ bool soundStackMapped()
     return synthMapped() || mapped("libpulse") || mapped("libsndfile") || mapped("libasound");
 }
 
+// Qt Network, and the song fetch's module that brings it.
+bool networkMapped()
+{
+    return mapped("libQt6Network") || mapped("kovs21-fetch");
+}
+
 // A short tune as a Standard MIDI File.
 QByteArray tune()
 {
@@ -53,7 +151,8 @@ QByteArray tune()
 
 // The game as main() wires it, with its real jukebox and beep: FluidSynth
 // and the libraries under it stay out of the process until the first song or
-// beep, and go again a while after the last one.
+// beep, and go again a while after the last one; Qt Network stays out until
+// the first song.
 class SoundOnDemandTest : public QObject
 {
     Q_OBJECT
@@ -64,9 +163,10 @@ private slots:
         GameTimer::setClockDriven(false);
         installFontSubstitutes();
         SongEngine::setModuleFile(QStringLiteral(KOV_SYNTH_MODULE));
-        QVERIFY(m_server.listen(QHostAddress::LocalHost));
-        m_server.route("/dadeded/song1.mid", {SongServer::Answer::File, tune(), {}});
+        FetchModuleLoader::setModuleFile(QStringLiteral(KOV_FETCH_MODULE));
+        QVERIFY(m_server.listening());
         QVERIFY(!soundStackMapped());
+        QVERIFY(!networkMapped());
     }
 
     void aHandLoadsNoSynthAndTheFirstSongDoes()
@@ -83,7 +183,7 @@ private slots:
 
         ClockSeededRandom random;
         RecordedMessages messages;
-        SongJukebox jukebox({m_server.url({}), m_server.url({})});
+        SongJukebox jukebox({m_server.url(), m_server.url()});
         WindowSet windows(random, messages, jukebox, &Sound::beep);
         windows.startUp();
         QVERIFY(QTest::qWaitForWindowExposed(windows.frmsplash()));
@@ -91,6 +191,7 @@ private slots:
         // splash: the game's pictures are PNGs, which Qt reads itself. (The
         // table's menu bar brings them, for an icon of Qt's own.)
         QVERIFY2(!mapped("/imageformats/"), "an image plugin came in for the splash's pictures");
+        QVERIFY2(!networkMapped(), "Qt Network came in for the splash");
         windows.frmsplash()->tmrsplash.fire();
         windows.frmsplash()->tmrsplash.fire();
         OnePlayerWindow *table = windows.frmtw();
@@ -103,19 +204,21 @@ private slots:
         }
         QTest::qWait(50);
         QVERIFY2(!soundStackMapped(), "the sound stack came in before any song");
+        QVERIFY2(!networkMapped(), "Qt Network came in before any song");
 
-        const int requests = m_server.hits("/dadeded/song1.mid");
+        const int requests = m_server.hits();
         auto *kovsSong = table->findChild<QAction *>(QStringLiteral("kovssong"));
         QVERIFY(kovsSong);
         kovsSong->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(m_server.hits("/dadeded/song1.mid"), requests + 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.hits(), requests + 1, 5000);
+        QVERIFY(mapped("kovs21-fetch") && mapped("libQt6Network"));
         QTRY_VERIFY_WITH_TIMEOUT(mapped("kovs21-synth") && mapped("libfluidsynth"), 10000);
 
         // A second after the song's end the synth goes again, and the next
         // song brings it back.
         QTRY_VERIFY_WITH_TIMEOUT(!synthMapped(), 10000);
         kovsSong->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(m_server.hits("/dadeded/song1.mid"), requests + 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.hits(), requests + 2, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(synthMapped(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!synthMapped(), 10000);
         SongEngine::setShared(nullptr);
@@ -137,7 +240,7 @@ private slots:
     }
 
 private:
-    SongServer m_server;
+    PlainSongServer m_server{"/dadeded/song1.mid", tune()};
 };
 
 QTEST_MAIN(SoundOnDemandTest)

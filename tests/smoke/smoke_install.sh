@@ -4,7 +4,8 @@
 # keeps games, a menu entry that starts it, its icons at their sizes, a valid
 # software-centre entry, a manual page of the games' section that renders
 # cleanly and documents every option, the game's copyright and changelog, and
-# the synth module, which the installed game must find at its first sound.
+# the synth module and the song fetch's module, which the installed game must
+# find at its first sound and its first song.
 set -euo pipefail
 build=$1 prefix=$2 appid=$3
 
@@ -141,5 +142,40 @@ done
 [ -n "$module" ] || fail "the installed game loaded no synth module at its first beep: $(cat "$work/game.log")"
 [[ $module == "$root/"* ]] || fail "the installed game took its synth module from $module, outside the installed tree"
 ! grep -q "no music or beeps" "$work/game.log" || fail "the installed game says: $(cat "$work/game.log")"
+kill "$app"
+wait "$app" 2>/dev/null || true
 
-echo "smoke_install: the game in games/, entry, metainfo, $((${#expected[@]})) icons, manual page, copyright, changelog and synth module checked"
+# Once more, with KOV's Song on a local server of the project's songs/, chosen
+# from the MIDI Songs menu: the installed game fetches it through its fetch
+# module from the installed tree.
+server=
+at_exit 'kill $server'
+python3 -u -m http.server --bind 127.0.0.1 --directory "$(dirname "$0")/../../songs" 0 >"$work/served.port" \
+    2>"$work/served" &
+server=$!
+port=
+for _ in $(seq 100); do
+    port=$(sed -n 's/^Serving HTTP on [^ ]* port \([0-9][0-9]*\) .*/\1/p' "$work/served.port")
+    [ -n "$port" ] && break
+    sleep 0.05
+done
+[ -n "$port" ] || fail "the song server did not start"
+KOVS21_DEALER_SONG_SERVER=http://127.0.0.1:$port "$binary" >"$work/game.log" 2>&1 &
+app=$!
+splash=$(window 312) || fail "the installed game's splash did not come up again"
+xdotool mousemove --window "$splash" 150 100 click 1
+table=$(window 714) || fail "the installed game's table did not come up again"
+! grep -q kovs21-fetch "/proc/$app/maps" || fail "the installed game loaded its fetch module before any song"
+keys "$table" alt+o Right Right Right Return
+for _ in $(seq 100); do
+    grep -q "GET /dadeded/song1.mid" "$work/served" && break
+    sleep 0.1
+done
+grep -q "GET /dadeded/song1.mid" "$work/served" ||
+    fail "the installed game never asked for KOV's Song: $(cat "$work/game.log")"
+module=$(grep -o '/[^ ]*kovs21-fetch[^ ]*' "/proc/$app/maps" | head -1) ||
+    fail "the installed game fetched its song without its fetch module"
+[[ $module == "$root/"* ]] || fail "the installed game took its fetch module from $module, outside the installed tree"
+! grep -q "no songs" "$work/game.log" || fail "the installed game says: $(cat "$work/game.log")"
+
+echo "smoke_install: the game in games/, entry, metainfo, $((${#expected[@]})) icons, manual page, copyright, changelog, synth and fetch modules checked"

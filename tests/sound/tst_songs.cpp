@@ -1,3 +1,4 @@
+#include "fetchmoduleloader.h"
 #include "midifile.h"
 #include "songengine.h"
 #include "songplayer.h"
@@ -25,9 +26,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -260,6 +263,53 @@ private:
     std::thread m_thread;
 };
 
+// A named pipe in place of a module file: whoever loads it waits, as on a
+// slow disk, until the test lets it go, and then finds no library there.
+class HeldModuleFile
+{
+public:
+    explicit HeldModuleFile(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        m_made = mkfifo(m_path.constData(), 0600) == 0;
+        m_thread = std::thread([this] { hold(); });
+    }
+
+    ~HeldModuleFile()
+    {
+        release();
+        m_thread.join();
+    }
+
+    bool made() const { return m_made; }
+    // Someone has opened the file and now waits for its first bytes.
+    bool reading() const { return m_reading.load(); }
+    void release() { m_released.store(true); }
+
+private:
+    void hold()
+    {
+        // Let go in the end all the same: a game's thread that waits for the
+        // load then fails its test instead of hanging it.
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        int writer = -1;
+        while (m_made && !m_released.load() && std::chrono::steady_clock::now() < until) {
+            // Opens only once a reader is there.
+            if (writer < 0 && (writer = open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0)
+                m_reading.store(true);
+            std::this_thread::sleep_for(10ms);
+        }
+        // The end of the file, before its first byte.
+        if (writer >= 0)
+            close(writer);
+    }
+
+    const QByteArray m_path;
+    bool m_made = false;
+    std::atomic<bool> m_reading{false};
+    std::atomic<bool> m_released{false};
+    std::thread m_thread;
+};
+
 // The ids of this process's threads.
 QSet<QString> threadIds()
 {
@@ -318,6 +368,11 @@ private slots:
     void goodAddressesPlay();
     void badServersFailSilently_data();
     void badServersFailSilently();
+    void aStopWhileTheFetchModuleLoadsIsAStopDuringAFetch_data();
+    void aStopWhileTheFetchModuleLoadsIsAStopDuringAFetch();
+    void theFetchModuleLoadsOffTheGamesThread();
+    void aFetchModuleThatCannotBeHadIsSilentAndSaysWhyOnce_data();
+    void aFetchModuleThatCannotBeHadIsSilentAndSaysWhyOnce();
 
     void stopSilencesSoundingNotesAtOnce();
     void songCommandStopsTheSongBeforeIt();
@@ -349,6 +404,7 @@ private:
 void SongsTest::initTestCase()
 {
     SongEngine::setModuleFile(QStringLiteral(KOV_SYNTH_MODULE));
+    FetchModuleLoader::setModuleFile(QStringLiteral(KOV_FETCH_MODULE));
     QVERIFY(m_server.listen(QHostAddress::LocalHost));
     m_server.route("/song.mid", {SongServer::Answer::File, tune(), {}});
     m_server.route("/organ.mid", {SongServer::Answer::File, organChord(), {}});
@@ -699,6 +755,182 @@ void SongsTest::badServersFailSilently()
     QCOMPARE(m_server.connections() - connectionsBefore, connections);
     QCOMPARE(failed.count(), 1);
     QCOMPARE(errors.text(), QByteArray());
+}
+
+void SongsTest::aStopWhileTheFetchModuleLoadsIsAStopDuringAFetch_data()
+{
+    QTest::addColumn<bool>("playedAgain");
+    QTest::addColumn<bool>("anotherSong");
+
+    QTest::newRow("stopped") << false << false;
+    QTest::newRow("stopped, then played again") << true << false;
+    // As the table's song commands do: the others stop, the chosen one plays.
+    QTest::newRow("stopped for another song") << false << true;
+}
+
+void SongsTest::aStopWhileTheFetchModuleLoadsIsAStopDuringAFetch()
+{
+    QFETCH(bool, playedAgain);
+    QFETCH(bool, anotherSong);
+
+    // A loader of the test's own loads the module afresh, on its thread, from
+    // the first play on: everything up to its done() happens while it loads.
+    FetchModuleLoader loader;
+    FetchModuleLoader::setShared(&loader);
+    QSignalSpy loaded(&loader, &FetchModuleLoader::done);
+    SongEngine engine(SongEngine::offline());
+    auto first = player("/organ.mid", engine, manualStart(), QStringLiteral("songls"));
+    auto second = player("/song.mid", engine, manualStart(), QStringLiteral("songro"));
+    QSignalSpy firstFailed(first.get(), &SongPlayer::failed);
+    QSignalSpy firstFinished(first.get(), &SongPlayer::finished);
+    QSignalSpy firstStates(first.get(), &SongPlayer::stateChanged);
+    const int organHits = m_server.hits("/organ.mid");
+    const int songHits = m_server.hits("/song.mid");
+
+    first->play();
+    QCOMPARE(first->state(), SongPlayer::State::Fetching);
+    first->stop();
+    QCOMPARE(first->state(), SongPlayer::State::Stopped);
+    if (playedAgain)
+        first->play();
+    if (anotherSong)
+        second->play();
+    QVERIFY(!loader.isDone());
+    QVERIFY(loaded.wait(5000));
+
+    SongPlayer *wanted = playedAgain ? first.get() : anotherSong ? second.get() : nullptr;
+    if (wanted) {
+        QTRY_COMPARE_WITH_TIMEOUT(wanted->state(), SongPlayer::State::Playing, 3000);
+        QVERIFY(rms(seconds(engine, 1.0), 0, 1.0) > audible);
+    } else {
+        QTest::qWait(200);
+        QCOMPARE(peak(seconds(engine, 0.5)), 0.0f);
+    }
+    // The stopped song was never asked for, and nothing is told of it.
+    QCOMPARE(m_server.hits("/organ.mid") - organHits, playedAgain ? 1 : 0);
+    QCOMPARE(m_server.hits("/song.mid") - songHits, anotherSong ? 1 : 0);
+    QCOMPARE(firstFailed.count(), 0);
+    QCOMPARE(firstFinished.count(), 0);
+    QCOMPARE(first->isPlaying(), playedAgain);
+    QCOMPARE(firstStates.count(), playedAgain ? 4 : 2); // Fetching, Stopped[, Fetching, Playing]
+    QCOMPARE(second->isPlaying(), anotherSong);
+    FetchModuleLoader::setShared(nullptr);
+}
+
+void SongsTest::theFetchModuleLoadsOffTheGamesThread()
+{
+    // The first song loads the fetch module, which can take long: here the
+    // module's file keeps the load waiting until the test lets it go, and
+    // then holds no library. The game's own thread goes on all the while: its
+    // clock ticks, a stop and a new play are answered at once.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("kovs21-fetch.so"));
+    HeldModuleFile held(file);
+    QVERIFY(held.made());
+    FetchModuleLoader::setModuleFile(file);
+    FetchModuleLoader loader;
+    FetchModuleLoader::setShared(&loader);
+    SongEngine engine(SongEngine::offline());
+    auto made = player("/song.mid", engine);
+    QSignalSpy failed(made.get(), &SongPlayer::failed);
+    const int hits = m_server.totalHits();
+    StderrCapture errors;
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longestPause = 0;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(1);
+    connect(&ticks, &QTimer::timeout, this, [&] {
+        const qint64 now = clock.elapsed();
+        longestPause = std::max(longestPause, now - last);
+        last = now;
+    });
+    ticks.start();
+
+    made->play();
+    QTRY_VERIFY_WITH_TIMEOUT(held.reading(), 10000);
+    QTest::qWait(200);
+    QElapsedTimer call;
+    call.start();
+    made->stop();
+    QVERIFY(!made->isPlaying());
+    made->play();
+    QCOMPARE(made->state(), SongPlayer::State::Fetching);
+    QVERIFY2(call.elapsed() < 100, qPrintable(QString::number(call.elapsed())));
+    QVERIFY(!loader.isDone());
+
+    // Let go, the loader finds no library there, and the song fails quietly.
+    const qint64 releasedAt = clock.elapsed();
+    held.release();
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(!made->isPlaying());
+    ticks.stop();
+    QVERIFY(last >= releasedAt);
+    QVERIFY2(longestPause < 300, qPrintable(QStringLiteral("the game's thread stood still for %1 ms").arg(longestPause)));
+    QCOMPARE(m_server.totalHits(), hits);
+
+    FetchModuleLoader::setShared(nullptr);
+    FetchModuleLoader::setModuleFile(QStringLiteral(KOV_FETCH_MODULE));
+    const QByteArray said = errors.text();
+    QCOMPARE(said.count('\n'), 1);
+    QVERIFY2(said.startsWith("kovs21: no songs: ") && said.contains(QFile::encodeName(file)), said.constData());
+}
+
+void SongsTest::aFetchModuleThatCannotBeHadIsSilentAndSaysWhyOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("no file there") << "missing";
+    QTest::newRow("another module") << "synth";
+    QTest::newRow("no library") << "text";
+}
+
+void SongsTest::aFetchModuleThatCannotBeHadIsSilentAndSaysWhyOnce()
+{
+    // A game installed without its fetch module, or with one that cannot be
+    // loaded, plays on without songs, and says why once on stderr.
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString file = QStringLiteral("/nonexistent/kovs21/kovs21-fetch.so");
+    if (kind == QLatin1String("synth")) {
+        file = QStringLiteral(KOV_SYNTH_MODULE);
+    } else if (kind == QLatin1String("text")) {
+        file = dir.filePath(QStringLiteral("kovs21-fetch.so"));
+        QFile text(file);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not a library\n");
+    }
+    FetchModuleLoader::setModuleFile(file);
+    FetchModuleLoader loader;
+    FetchModuleLoader::setShared(&loader);
+    const int hits = m_server.totalHits();
+    StderrCapture errors;
+    {
+        SongEngine engine(SongEngine::offline());
+        auto made = player("/song.mid", engine);
+        QSignalSpy failed(made.get(), &SongPlayer::failed);
+        QSignalSpy finished(made.get(), &SongPlayer::finished);
+        // The first play while the loader looks, the second once it has given up.
+        for (int song = 1; song <= 2; ++song) {
+            made->play();
+            QVERIFY(failed.wait(3000));
+            QCOMPARE(failed.count(), song);
+            QVERIFY(!made->isPlaying());
+        }
+        QVERIFY(loader.isDone());
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(peak(seconds(engine, 0.5)), 0.0f);
+    }
+    FetchModuleLoader::setShared(nullptr);
+    FetchModuleLoader::setModuleFile(QStringLiteral(KOV_FETCH_MODULE));
+    QCOMPARE(m_server.totalHits(), hits);
+    const QByteArray said = errors.text();
+    QCOMPARE(said.count('\n'), 1);
+    QVERIFY2(said.startsWith("kovs21: no songs: ") && said.contains(QFile::encodeName(file)), said.constData());
 }
 
 // ------------------------------------------------------------------ playing

@@ -1,5 +1,5 @@
+#include "fetchmoduleloader.h"
 #include "songengine.h"
-#include "songfetch.h"
 #include "songjukebox.h"
 #include "songlist.h"
 #include "songplayer.h"
@@ -61,6 +61,7 @@ private:
 
 void SongJukeboxTest::initTestCase()
 {
+    FetchModuleLoader::setModuleFile(QStringLiteral(KOV_FETCH_MODULE));
     QVERIFY(m_server.listen(QHostAddress::LocalHost));
 }
 

@@ -219,10 +219,14 @@ private:
 void tellFramingManager(QWidget &window, QPoint place)
 {
 #if QT_CONFIG(xcb)
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    // Only on X itself: the offscreen platform answers to the same interface
+    // without a connection to an X server.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
-    xcb_connection_t *c = x11->connection();
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return;
     const auto id = static_cast<xcb_window_t>(window.winId());
     const std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
         xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr), &std::free);

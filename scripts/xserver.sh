@@ -6,6 +6,8 @@
 #   xserver_start || fail "no X server"   # sets DISPLAY and QT_QPA_PLATFORM=xcb
 #   at_exit 'kill $app'                   # run at the end, the last one first
 #
+#   songs_serve songs/ "$work/requests"  # sets $song_port
+#
 # $work is the scratch folder.
 
 work=$(mktemp -d)
@@ -38,4 +40,21 @@ xserver_start() {
     rm -f "$work/displayfd"
     [ -n "$number" ] || return 1
     export DISPLAY=:$number QT_QPA_PLATFORM=xcb
+}
+
+# Serves FOLDER over HTTP on a loopback port the system picks, as `make run`
+# serves the songs, until the script ends; the request log goes to REQUESTS.
+# Sets $song_port, or returns 1 when the server does not come up.
+songs_serve() {
+    local folder=$1 requests=$2 started
+    started=$(mktemp "$work/songs-served.XXXXXX")
+    python3 -u -m http.server --bind 127.0.0.1 --directory "$folder" 0 >"$started" 2>"$requests" &
+    at_exit "kill $!"
+    song_port=
+    for _ in $(seq 200); do
+        song_port=$(sed -n 's/^Serving HTTP on [^ ]* port \([0-9][0-9]*\) .*/\1/p' "$started")
+        [ -n "$song_port" ] && return 0
+        sleep 0.05
+    done
+    return 1
 }

@@ -208,18 +208,8 @@ song_loading() {
 # KOV's Song from a server that sends it at once: Exit as soon as the song has
 # been sent, while the engine loads the synth module and the soundfont for it.
 synth_loading() {
-    local port=
-    : >"$work/served"
-    python3 -u -m http.server --bind 127.0.0.1 --directory "$here/../../songs" 0 >"$work/served.port" \
-        2>"$work/served" &
-    servers+=($!)
-    for _ in $(seq 100); do
-        port=$(sed -n 's/^Serving HTTP on [^ ]* port \([0-9][0-9]*\) .*/\1/p' "$work/served.port")
-        [ -n "$port" ] && break
-        sleep 0.05
-    done
-    [ -n "$port" ] || fail "the song server did not start"
-    start_game --dealer-song-server "http://127.0.0.1:$port"
+    songs_serve "$here/../../songs" "$work/served" || fail "the song server did not start"
+    start_game --dealer-song-server "http://127.0.0.1:$song_port"
     keys "$table" alt+o Right Right Right Return
     for _ in $(seq 100); do
         grep -q "GET /dadeded/song1.mid" "$work/served" && break

@@ -148,19 +148,8 @@ wait "$app" 2>/dev/null || true
 # Once more, with KOV's Song on a local server of the project's songs/, chosen
 # from the MIDI Songs menu: the installed game fetches it through its fetch
 # module from the installed tree.
-server=
-at_exit 'kill $server'
-python3 -u -m http.server --bind 127.0.0.1 --directory "$(dirname "$0")/../../songs" 0 >"$work/served.port" \
-    2>"$work/served" &
-server=$!
-port=
-for _ in $(seq 100); do
-    port=$(sed -n 's/^Serving HTTP on [^ ]* port \([0-9][0-9]*\) .*/\1/p' "$work/served.port")
-    [ -n "$port" ] && break
-    sleep 0.05
-done
-[ -n "$port" ] || fail "the song server did not start"
-KOVS21_DEALER_SONG_SERVER=http://127.0.0.1:$port "$binary" >"$work/game.log" 2>&1 &
+songs_serve "$(dirname "$0")/../../songs" "$work/served" || fail "the song server did not start"
+KOVS21_DEALER_SONG_SERVER=http://127.0.0.1:$song_port "$binary" >"$work/game.log" 2>&1 &
 app=$!
 splash=$(window 312) || fail "the installed game's splash did not come up again"
 xdotool mousemove --window "$splash" 150 100 click 1

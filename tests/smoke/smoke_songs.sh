@@ -12,8 +12,8 @@ bin=$1
 songs=$2
 
 . "$(dirname "$0")/../../scripts/xserver.sh"
-server= app=
-at_exit 'kill $app $server'
+app=
+at_exit 'kill $app'
 
 fail() {
     echo "smoke: $*"
@@ -27,13 +27,6 @@ fail() {
 # environment, not from the game: it is the only line let through.
 game_errors() {
     grep -v "^QStandardPaths: XDG_RUNTIME_DIR not set" "$1" || true
-}
-
-# Reads the first line of a program's output from a pipe, within the wait.
-first_line() {
-    local fifo=$1 line=
-    read -r -t 20 line <"$fifo" || true
-    echo "$line"
 }
 
 xserver_start || fail "no X server"
@@ -56,12 +49,9 @@ done
 [ -z "$(xdotool search --name "KOV's 21!" 2>/dev/null)" ] || fail "a malformed server opened a window"
 
 # The song server: Python's own, serving the songs folder on a port the system
-# picks (it names the port in its first line), its request log kept.
-mkfifo "$work/started"
-python3 -u -m http.server --bind 127.0.0.1 --directory "$songs" 0 >"$work/started" 2>"$work/requests" &
-server=$!
-port=$(first_line "$work/started" | sed -n 's/^Serving HTTP on [^ ]* port \([0-9][0-9]*\) .*/\1/p')
-[ -n "$port" ] || fail "the song server did not start"
+# picks, its request log kept.
+songs_serve "$songs" "$work/requests" || fail "the song server did not start"
+port=$song_port
 
 # Prints the id of the first visible window with the caption and width, within the wait.
 visible_window() {

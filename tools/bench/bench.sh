@@ -53,16 +53,8 @@ song_runs=${SONG_RUNS:-3}
 [ "$song_runs" -gt 0 ] || exit 0
 mkdir -p "$work/home"
 printf 'pcm.!default { type null }\n' >"$work/home/.asoundrc"
-songs=$(cd "$(dirname "$0")/../../songs" && pwd)
-python3 -u -m http.server --bind 127.0.0.1 --directory "$songs" 0 >"$work/server" 2>/dev/null &
-at_exit "kill $!"
-port=
-for _ in $(seq 100); do
-    port=$(sed -n 's/^Serving HTTP on [^ ]* port \([0-9][0-9]*\) .*/\1/p' "$work/server")
-    [ -n "$port" ] && break
-    sleep 0.1
-done
-[ -n "$port" ] || { echo "bench: the song server did not start"; exit 1; }
+songs_serve "$(dirname "$0")/../../songs" /dev/null || { echo "bench: the song server did not start"; exit 1; }
+port=$song_port
 
 rss_of() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 synth_mapped() { grep -q kovs21-synth "/proc/$1/maps"; }

@@ -7,6 +7,7 @@
 #   at_exit 'kill $app'                   # run at the end, the last one first
 #
 #   songs_serve songs/ "$work/requests"  # sets $song_port
+#   id=$(visible_window 714 --name "KOV's")
 #
 # $work is the scratch folder.
 
@@ -55,6 +56,23 @@ songs_serve() {
         song_port=$(sed -n 's/^Serving HTTP on [^ ]* port \([0-9][0-9]*\) .*/\1/p' "$started")
         [ -n "$song_port" ] && return 0
         sleep 0.05
+    done
+    return 1
+}
+
+# Prints the id of the first visible window WIDTH pixels wide among those
+# `xdotool search --onlyvisible ARGS...` finds, within 20 s; 1 when none comes.
+visible_window() {
+    local width=$1 deadline=$((SECONDS + 20)) id
+    shift
+    while [ $SECONDS -lt $deadline ]; do
+        for id in $(xdotool search --onlyvisible "$@" 2>/dev/null); do
+            if [ "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | sed -n 's/^WIDTH=//p')" = "$width" ]; then
+                echo "$id"
+                return 0
+            fi
+        done
+        sleep 0.1
     done
     return 1
 }

@@ -30,17 +30,7 @@ fail() {
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # The id of a visible window of the game of that width, within the wait.
-window_of_width() {
-    local width=$1 deadline=$((SECONDS + 20))
-    while [ $SECONDS -lt $deadline ]; do
-        for id in $(xdotool search --onlyvisible --name "KOV's" 2>/dev/null); do
-            w=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | sed -n 's/^WIDTH=//p')
-            [ "$w" = "$width" ] && { echo "$id"; return 0; }
-        done
-        sleep 0.1
-    done
-    return 1
-}
+window_of_width() { visible_window "$1" --name "KOV's"; }
 
 # A message box: a visible window of the game that is no game window.
 message_box() {

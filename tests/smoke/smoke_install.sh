@@ -106,19 +106,7 @@ app=
 at_exit 'kill $app'
 "$binary" >"$work/game.log" 2>&1 &
 app=$!
-window() {
-    local width=$1
-    for _ in $(seq 100); do
-        for id in $(xdotool search --onlyvisible --pid "$app" --name "KOV's" 2>/dev/null); do
-            [ "$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')" = "$width" ] && {
-                echo "$id"
-                return 0
-            }
-        done
-        sleep 0.2
-    done
-    return 1
-}
+window() { visible_window "$1" --pid "$app" --name "KOV's"; }
 keys() {
     local id=$1
     shift

@@ -53,21 +53,6 @@ done
 songs_serve "$songs" "$work/requests" || fail "the song server did not start"
 port=$song_port
 
-# Prints the id of the first visible window with the caption and width, within the wait.
-visible_window() {
-    local caption=$1 width=$2 deadline=$((SECONDS + 20))
-    while [ $SECONDS -lt $deadline ]; do
-        for id in $(xdotool search --onlyvisible --name "$caption" 2>/dev/null); do
-            if [ "$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')" = "$width" ]; then
-                echo "$id"
-                return 0
-            fi
-        done
-        sleep 0.2
-    done
-    return 1
-}
-
 # Waits until the file holds the text (fixed string), within the seconds given.
 wait_for() {
     local file=$1 text=$2 deadline=$((SECONDS + $3))
@@ -83,9 +68,9 @@ app=$!
 
 # From the splash to the one-player table (714 pixels wide), which takes the
 # keyboard: there is no window manager to give it.
-visible_window "KOV's 21!" 312 >/dev/null || fail "the splash window did not come up"
+visible_window 312 --name "KOV's 21!" >/dev/null || fail "the splash window did not come up"
 xdotool mousemove 500 400 click 1
-table=$(visible_window "KOV's 21!" 714) || fail "the one-player window did not come up"
+table=$(visible_window 714 --name "KOV's 21!") || fail "the one-player window did not come up"
 sleep 0.5
 xdotool windowfocus --sync "$table"
 

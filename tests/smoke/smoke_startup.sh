@@ -12,28 +12,11 @@ at_exit 'kill $app'
 
 fail() { echo "smoke: $*"; exit 1; }
 
-# Prints "width height" of the first visible window with the caption, within the wait.
-visible_window() {
-    local caption=$1 width=$2 deadline=$((SECONDS + 20))
-    while [ $SECONDS -lt $deadline ]; do
-        for id in $(xdotool search --onlyvisible --name "$caption" 2>/dev/null); do
-            geo=$(xdotool getwindowgeometry --shell "$id")
-            w=$(sed -n 's/^WIDTH=//p' <<<"$geo")
-            if [ "$w" = "$width" ]; then
-                echo "$id"
-                return 0
-            fi
-        done
-        sleep 0.2
-    done
-    return 1
-}
-
 "$bin" >/dev/null 2>&1 &
 app=$!
 
 # The splash: 4680 x 3090 twips is 312 x 206 pixels, at 5310, 4215 twips.
-splash=$(visible_window "KOV's 21!" 312) || fail "the splash window did not come up"
+splash=$(visible_window 312 --name "KOV's 21!") || fail "the splash window did not come up"
 geo=$(xdotool getwindowgeometry --shell "$splash")
 [ "$(sed -n 's/^HEIGHT=//p' <<<"$geo")" = 206 ] || fail "the splash is not 206 pixels high"
 [ "$(sed -n 's/^X=//p' <<<"$geo")" = 354 ] || fail "the splash is not at its place"
@@ -41,7 +24,7 @@ geo=$(xdotool getwindowgeometry --shell "$splash")
 
 # A click on the splash hands over to the one-player window (714 pixels wide).
 xdotool mousemove 500 400 click 1
-table=$(visible_window "KOV's 21!" 714) || fail "the one-player window did not come up"
+table=$(visible_window 714 --name "KOV's 21!") || fail "the one-player window did not come up"
 sleep 0.5
 xdotool search --onlyvisible --name "KOV's 21!" | while read -r id; do
     w=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')

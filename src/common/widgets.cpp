@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
@@ -209,13 +210,46 @@ private:
     const QString m_asset;
 };
 
-// A window manager that keeps a hidden window in its frame (weston's, for
-// XWayland) maps it again at the last place it heard of, which is where its
-// own frame stood, shadow included, and takes no later request to move it: so
-// every show would put the window a shadow's width up and left of where it
-// was. Its notice that the window stands at `place` (the frame's top-left
-// corner) is what it maps the window by. A manager that let go of the hidden
-// window places it anew from the window's own request, and hears nothing.
+#if QT_CONFIG(xcb)
+using XcbReply = std::unique_ptr<void, decltype(&std::free)>;
+
+// Whether the window manager is weston's own for XWayland, by the name it
+// gives its supporting window.
+bool isWestonsManager(xcb_connection_t *c, xcb_window_t root)
+{
+    const auto atom = [c](std::string_view name) {
+        const XcbReply reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, true, name.size(), name.data()), nullptr),
+                             &std::free);
+        return reply ? static_cast<xcb_intern_atom_reply_t *>(reply.get())->atom : xcb_atom_t(XCB_ATOM_NONE);
+    };
+    const auto property = [c](xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+        return XcbReply(xcb_get_property_reply(c, xcb_get_property(c, false, window, name, type, 0, 64), nullptr),
+                        &std::free);
+    };
+    const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
+    const xcb_atom_t name = atom("_NET_WM_NAME");
+    const xcb_atom_t utf8 = atom("UTF8_STRING");
+    if (check == XCB_ATOM_NONE || name == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE)
+        return false;
+    const XcbReply supporting = property(root, check, XCB_ATOM_WINDOW);
+    auto *held = static_cast<xcb_get_property_reply_t *>(supporting.get());
+    if (!held || held->format != 32 || xcb_get_property_value_length(held) < 4)
+        return false;
+    const XcbReply named = property(*static_cast<xcb_window_t *>(xcb_get_property_value(held)), name, utf8);
+    auto *text = static_cast<xcb_get_property_reply_t *>(named.get());
+    return text && std::string_view(static_cast<const char *>(xcb_get_property_value(text)),
+                                    xcb_get_property_value_length(text)) == "Weston WM";
+}
+#endif
+
+// Weston's window manager for XWayland keeps a hidden window in its frame and
+// maps it again at the last place it heard of, which is where its own frame
+// stood, shadow included, and takes no later request to move it: so every
+// show would put the window a shadow's width up and left of where it was. Its
+// notice that the window stands at `place` (the frame's top-left corner) is
+// what it maps the window by. Other managers let go of a hidden window and
+// place it anew from the window's own request; they are told nothing, as a
+// made-up notice is no business of theirs.
 void tellFramingManager(QWidget &window, QPoint place)
 {
 #if QT_CONFIG(xcb)
@@ -230,7 +264,7 @@ void tellFramingManager(QWidget &window, QPoint place)
     const auto id = static_cast<xcb_window_t>(window.winId());
     const std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
         xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr), &std::free);
-    if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+    if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE || !isWestonsManager(c, tree->root))
         return;
     // In the X server's pixels: scaling keeps each screen's top-left corner.
     const QScreen *room = window.screen();

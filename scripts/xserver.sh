@@ -8,6 +8,7 @@
 #
 #   songs_serve songs/ "$work/requests"  # sets $song_port
 #   id=$(visible_window 714 --name "KOV's")
+#   keys "$id" alt+o Right Return
 #
 # $work is the scratch folder.
 
@@ -75,4 +76,16 @@ visible_window() {
         sleep 0.1
     done
     return 1
+}
+
+# Gives the window the keyboard and types the keys into it, one at a time, a
+# little apart so that each menu has opened before the next key.
+keys() {
+    local id=$1 key
+    shift
+    xdotool windowfocus --sync "$id"
+    for key in "$@"; do
+        xdotool key "$key"
+        sleep 0.2
+    done
 }

@@ -49,15 +49,6 @@ click_client() {
     xdotool mousemove --window "$id" "$x" $((y + height - client_height)) click 1
 }
 
-keys() {
-    local id=$1
-    shift
-    xdotool windowfocus --sync "$id"
-    for k in "$@"; do
-        xdotool key "$k"
-        sleep 0.15
-    done
-}
 
 # Starts the game and hands the splash over to the one-player table.
 start_game() {

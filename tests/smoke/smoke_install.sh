@@ -107,15 +107,6 @@ at_exit 'kill $app'
 "$binary" >"$work/game.log" 2>&1 &
 app=$!
 window() { visible_window "$1" --pid "$app" --name "KOV's"; }
-keys() {
-    local id=$1
-    shift
-    xdotool windowfocus --sync "$id"
-    for k in "$@"; do
-        xdotool key "$k"
-        sleep 0.2
-    done
-}
 splash=$(window 312) || fail "the installed game's splash did not come up"
 xdotool mousemove --window "$splash" 150 100 click 1
 table=$(window 714) || fail "the installed game's table did not come up"

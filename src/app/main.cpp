@@ -35,11 +35,15 @@ int main(int argc, char **argv)
         return commandLine.exitCode;
     }
 
+    const QString name = QStringLiteral("KOV's 21!");
+    // Before the first thread: see there.
+    Sound::nameForTheMixer(name, QStringLiteral(KOV_APP_ID));
+
     // Qt is given its own options and the platform for the session, not the
     // game's options.
     QtArgv qtArgv(commandLine.qtArguments);
     QApplication app(qtArgv.argc(), qtArgv.argv());
-    QApplication::setApplicationName(QStringLiteral("KOV's 21!"));
+    QApplication::setApplicationName(name);
     QApplication::setApplicationVersion(QStringLiteral(KOVS21_VERSION));
     // Names the installed menu entry, so a desktop shows its icon for the windows.
     QGuiApplication::setDesktopFileName(QStringLiteral(KOV_APP_ID));

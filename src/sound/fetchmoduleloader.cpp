@@ -4,7 +4,6 @@
 #include "modulefiles.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QPointer>
 #include <QThread>
 
@@ -58,23 +57,8 @@ void FetchModuleLoader::load()
 
 void FetchModuleLoader::loadOnThread(const QStringList &files)
 {
-    for (const QString &file : files) {
-        if (!QFile::exists(file))
-            continue;
-        m_library.setFileName(file);
-        if (!m_library.load()) {
-            m_why = m_library.errorString();
-            return;
-        }
-        auto entry = reinterpret_cast<fetchmodule::EntryFunction>(m_library.resolve(fetchmodule::entryPoint));
-        m_module = entry ? entry(fetchmodule::interfaceVersion) : nullptr;
-        if (!m_module) {
-            m_why = QStringLiteral("%1 is not this game's fetch module").arg(file);
-            m_library.unload();
-        }
-        return;
-    }
-    m_why = QStringLiteral("the fetch module %1 is missing").arg(files.join(QStringLiteral(" or ")));
+    m_module = loadModule<fetchmodule::Module>(m_library, files, fetchmodule::entryPoint, fetchmodule::interfaceVersion,
+                                               QStringLiteral("fetch"), m_why);
 }
 
 void FetchModuleLoader::loaded()

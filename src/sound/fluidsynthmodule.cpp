@@ -8,6 +8,11 @@
 #endif
 
 #include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -26,6 +31,45 @@ void silenceLibraries()
 #ifdef KOV_HAVE_ALSA
     snd_lib_error_set_handler(quietAlsa);
 #endif
+}
+
+#ifndef KOV_PINNED_LIBRARY
+#define KOV_PINNED_LIBRARY "libinstpatch-"
+#endif
+
+// Keeps every library loaded now whose file name begins with the prefix (the
+// soundfont library's name without its version, which other systems number
+// otherwise) for the life of the process. False when there is none or one
+// cannot be kept.
+bool pinLoaded(const char *prefix)
+{
+    struct Search
+    {
+        const char *prefix;
+        std::vector<std::string> files;
+    } search{prefix, {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            auto *search = static_cast<Search *>(data);
+            const char *slash = info->dlpi_name ? std::strrchr(info->dlpi_name, '/') : nullptr;
+            const char *name = slash ? slash + 1 : info->dlpi_name;
+            if (name && std::strncmp(name, search->prefix, std::strlen(search->prefix)) == 0)
+                search->files.emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &search);
+    bool pinned = !search.files.empty();
+    for (const std::string &file : search.files)
+        pinned = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr && pinned;
+    return pinned;
+}
+
+// Keeps this module for the life of the process, whoever unloads it.
+bool pinSelf()
+{
+    Dl_info self{};
+    return dladdr(reinterpret_cast<void *>(&pinSelf), &self) != 0 && self.dli_fname
+           && dlopen(self.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
 }
 
 struct SettingsDeleter
@@ -154,12 +198,11 @@ extern "C" __attribute__((visibility("default"))) synthmodule::Module *kovs21_sy
     static FluidModule module;
     static const bool ready = [] {
         silenceLibraries();
-        // The synth's soundfont library registers GLib types, which GLib
-        // keeps for the life of the process: it must stay when the engine
-        // unloads this module, or the next synth would find them dangling.
-        dlopen("libinstpatch-1.0.so.2", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-        return true;
+        // The soundfont library registers GLib types, which GLib keeps for
+        // the life of the process: it must stay when the engine unloads this
+        // module, or the next synth would find them dangling. Should it not
+        // stay, this module never goes either.
+        return pinLoaded(KOV_PINNED_LIBRARY) || pinSelf();
     }();
-    (void)ready;
-    return &module;
+    return ready ? &module : nullptr;
 }

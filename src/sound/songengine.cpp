@@ -1,5 +1,6 @@
 #include "songengine.h"
 
+#include "beeptone.h"
 #include "modulefiles.h"
 #include "synthmodule.h"
 
@@ -13,14 +14,16 @@
 #include <QTimer>
 
 #include <malloc.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <mutex>
-#include <numbers>
+#include <thread>
 
 namespace {
 
@@ -30,14 +33,10 @@ constexpr int noDeviceRetryMs = 10000;
 // The gain at volume 100. Half of it, the level of the players' volume 50, is
 // the synth's own default level, at which General MIDI songs do not clip.
 constexpr float fullVolumeGain = 0.4f;
-
-// The beep: a square-like tone (its first four odd harmonics) of 880 Hz for
-// 120 ms, with a soft start and end so that it does not click.
-constexpr double beepHz = 880.0;
-constexpr double beepSeconds = 0.120;
-constexpr double beepAttackSeconds = 0.003;
-constexpr double beepReleaseSeconds = 0.015;
-constexpr float beepLevel = 0.15f;
+// To stop a song, close the output or go, the engine's thread waits this
+// long for a pass of the synth under way to end before it gives the pass up;
+// an ordinary pass takes a few milliseconds.
+constexpr int passWaitMs = 100;
 
 QPointer<SongEngine> g_shared;
 
@@ -80,6 +79,12 @@ void sayNoSound(const QString &why)
     });
 }
 
+qint64 steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
 
 // What the engine's thread shares with the engine. The engine may give up
@@ -94,12 +99,101 @@ struct EngineLink
     bool coreOrphaned = false;    // the thread deletes the core as it ends
 };
 
+namespace {
+
+// All that the sound output's thread touches as it renders: the synth (while
+// it renders a song), the song's position and balance, and the beep. A pass
+// holds the lock while it renders; the engine's thread takes it to touch the
+// synth or its player, so the two never meet inside the synth. Should a pass
+// not end, the engine gives it up with its mix (EngineCore::strand()).
+struct Mix
+{
+    explicit Mix(int sampleRate) : beep(sampleRate) {}
+
+    static int render(void *data, int len, int nfx, float *fx[], int nout, float *out[])
+    {
+        return static_cast<Mix *>(data)->process(len, nfx, fx, nout, out);
+    }
+
+    // From the player, as it passes on the rendering thread.
+    static int tickReached(void *data, int tick)
+    {
+        static_cast<Mix *>(data)->tick.store(tick, std::memory_order_relaxed);
+        return 0;
+    }
+
+    // Renders the next frames into zeroed buffers: the song, placed by the
+    // balance, then the beep.
+    int process(int len, int nfx, float *fx[], int nout, float *out[])
+    {
+        if (nout < 1)
+            return 0;
+        float *left = out[0];
+        float *right = nout > 1 ? out[1] : out[0];
+        renderThread.store(gettid(), std::memory_order_relaxed);
+        passStartedMs.store(steadyMs());
+        // While the engine's thread waits for the synth it gets it at the end
+        // of this pass: an output that renders flat out would otherwise take
+        // the lock again before that thread wakes.
+        if (engineWaiting.load() == 0) {
+            const std::lock_guard guard(lock);
+            if (synth) {
+                // Without buffers of their own, reverb and chorus join the dry sound.
+                float *effects[4] = {left, right, left, right};
+                if (nfx == 0)
+                    synth->process(len, 4, effects, nout, out);
+                else
+                    synth->process(len, nfx, fx, nout, out);
+                const int placed = balance.load(std::memory_order_relaxed);
+                if (placed != 0 && left != right) {
+                    float *quieter = placed > 0 ? left : right;
+                    const float keep = 1.0f - float(std::abs(placed)) / 100.0f;
+                    for (int i = 0; i < len; ++i)
+                        quieter[i] *= keep;
+                }
+            }
+        }
+        passStartedMs.store(0);
+        const unsigned requests = beepRequests.load(std::memory_order_relaxed);
+        if (requests != beepsStarted) {
+            beepsStarted = requests;
+            beep.start();
+        }
+        beep.mix(len, left, right);
+        return 0;
+    }
+
+    // A pass has been rendering for longer than the limit.
+    bool stalled(int limitMs) const
+    {
+        const qint64 started = passStartedMs.load();
+        return started != 0 && steadyMs() - started > limitMs;
+    }
+
+    std::timed_mutex lock;
+    std::atomic<int> engineWaiting{0};
+    synthmodule::Synth *synth = nullptr;  // under the lock
+    std::atomic<qint64> passStartedMs{0}; // when the pass under way began; 0: none
+    std::atomic<pid_t> renderThread{0};
+    std::atomic<int> tick{-1};
+    std::atomic<int> balance{0};
+    std::atomic<unsigned> beepRequests{0};
+    // The beep's own state, touched only where the sound is rendered.
+    unsigned beepsStarted = 0;
+    BeepTone beep;
+};
+
+} // namespace
+
 // Lives on the engine's thread; every call into the synth module is made from
 // there, except the rendering done by the audio output's own thread through
-// process().
+// the mix.
 //
-// The rule that keeps the heap whole: the synth, a player and the output are
-// made and put away only while no output renders from the synth.
+// The rules that keep the heap whole: the synth, a player and the output are
+// made and put away only while no output renders from the synth; while one
+// does, the synth and its player are touched only under the mix's lock. And
+// nothing waits for a pass of the synth without end: one that renders for too
+// long is given up, with all it may touch.
 //
 // The module, and with it FluidSynth and the sound libraries, is loaded at
 // the first song or beep. Once nothing has sounded for a while the synth,
@@ -109,7 +203,7 @@ class EngineCore : public QObject
 {
 public:
     EngineCore(const SongEngineOptions &options, std::shared_ptr<EngineLink> link)
-        : m_options(options), m_link(std::move(link))
+        : m_options(options), m_link(std::move(link)), m_mix(std::make_unique<Mix>(options.sampleRate))
     {
         m_poll.setInterval(pollMs);
         connect(&m_poll, &QTimer::timeout, this, &EngineCore::checkSong);
@@ -141,6 +235,7 @@ public:
             cannotPlay();
             return;
         }
+        // No output renders now: the synth and the new player are this thread's.
         m_player = m_synth->newPlayer();
         if (!m_player) {
             cannotPlay();
@@ -151,9 +246,9 @@ public:
         m_lastTick = params.lastTick;
         m_pass = 1;
         m_seenTick = -1;
-        m_tick.store(-1);
-        m_balance.store(std::clamp(params.balance, -100, 100));
-        m_player->setTickCallback(&EngineCore::tickReached, this);
+        m_mix->tick.store(-1);
+        m_mix->balance.store(std::clamp(params.balance, -100, 100));
+        m_player->setTickCallback(&Mix::tickReached, m_mix.get());
         m_player->setPlays(m_plays);
         if (params.rate != 1.0)
             m_player->setRate(params.rate);
@@ -180,6 +275,8 @@ public:
     {
         if (!offline()) {
             m_release.stop();
+            if (m_player && m_mix->stalled(m_options.renderStallMs))
+                giveUpSong();
             if (!openOutput()) {
                 scheduleRelease();
                 return; // no sound here: nothing to do
@@ -187,7 +284,7 @@ public:
             if (!m_player)
                 m_idle.start(m_options.idleCloseMs);
         }
-        m_beepRequests.fetch_add(1);
+        m_mix->beepRequests.fetch_add(1);
     }
 
     void warmUp()
@@ -205,12 +302,13 @@ public:
         constexpr int block = 64;
         float left[block];
         float right[block];
+        m_mix->synth = m_synth.get();
         for (int done = 0; done < frames; done += block) {
             const int count = std::min(block, frames - done);
             std::fill_n(left, count, 0.0f);
             std::fill_n(right, count, 0.0f);
             float *channels[2] = {left, right};
-            process(count, 0, nullptr, 2, channels);
+            m_mix->process(count, 0, nullptr, 2, channels);
             for (int i = 0; i < count; ++i) {
                 out[2 * (done + i)] = left[i];
                 out[2 * (done + i) + 1] = right[i];
@@ -218,6 +316,7 @@ public:
             m_renderedSinceEnd += count;
             checkSong();
         }
+        m_mix->synth = nullptr;
         return out;
     }
 
@@ -245,38 +344,23 @@ private:
             return m_module;
         keepLargeBlocksApart();
         QString why;
-        for (const QString &file : moduleCandidates()) {
-            if (!QFile::exists(file))
-                continue;
-            m_library.setFileName(file);
-            if (!m_library.load()) {
-                why = m_library.errorString();
-                break;
-            }
-            auto entry = reinterpret_cast<synthmodule::EntryFunction>(m_library.resolve(synthmodule::entryPoint));
-            m_module = entry ? entry(synthmodule::interfaceVersion) : nullptr;
-            if (!m_module) {
-                why = QStringLiteral("%1 is not this game's synth module").arg(file);
-                m_library.unload();
-            }
-            break;
-        }
+        m_module = loadModule<synthmodule::Module>(m_library, moduleCandidates(), synthmodule::entryPoint,
+                                                   synthmodule::interfaceVersion, QStringLiteral("synth"), why);
         if (!m_module) {
             m_moduleRefused = true;
-            if (why.isEmpty())
-                why = QStringLiteral("the synth module %1 is missing")
-                          .arg(moduleCandidates().join(QStringLiteral(" or ")));
             sayNoSound(why);
+        } else if (m_options.moduleWatch) {
+            m_options.moduleWatch(true);
         }
         return m_module;
     }
 
-    // Only while no output is open: the output's thread reads m_synth.
+    // Only while no output is open: the output's thread renders from m_synth.
     bool ensureSynth()
     {
         if (m_synth)
             return true;
-        if (m_unusable || !module())
+        if (!module())
             return false;
         Q_ASSERT(!m_output);
         synthmodule::SynthConfig config;
@@ -284,9 +368,9 @@ private:
         config.gain = SongEngine::gainFor(50, false);
         const QString path = m_options.soundFont.isEmpty() ? QStringLiteral(KOV_SOUNDFONT) : m_options.soundFont;
         config.soundFont = QFile::encodeName(path).toStdString();
+        // Without a soundfont there is no synth; the player may put one in
+        // place while the game runs, so the next song looks again.
         m_synth = m_module->newSynth(config);
-        // A soundfont that cannot be read now will not be readable later.
-        m_unusable = !m_synth;
         return m_synth != nullptr;
     }
 
@@ -299,13 +383,19 @@ private:
         synthmodule::OutputConfig config;
         for (const QString &driver : m_options.drivers)
             config.drivers.push_back(driver.toStdString());
+        // The sound server's mixer shows what the sound is for (and the
+        // game's name and icon, Sound::nameForTheMixer()).
+        config.settings.emplace_back("audio.pulseaudio.media-role", "game");
         for (const auto &[name, value] : m_options.outputSettings)
             config.settings.emplace_back(name.toStdString(), value.toStdString());
         config.periodSize = m_options.periodSize;
         config.sampleRate = m_options.sampleRate;
-        m_output = m_module->openOutput(config, &EngineCore::outputCallback, this);
+        // No output renders yet: the mix is this thread's.
+        m_mix->synth = m_synth.get();
+        m_output = m_module->openOutput(config, &Mix::render, m_mix.get());
         if (m_output)
             return true;
+        m_mix->synth = nullptr;
         // No sound here; do not knock again at every beep.
         m_noDeviceUntil.setRemainingTime(noDeviceRetryMs);
         return false;
@@ -315,8 +405,82 @@ private:
     {
         if (!m_output)
             return;
+        {
+            // From here on no pass enters the synth, so the close waits for no song.
+            const auto lock = lockMix();
+            if (!lock.owns_lock())
+                return; // given up, and the output with it
+            m_mix->synth = nullptr;
+        }
         m_output.reset(); // waits for its rendering thread
         scheduleRelease();
+    }
+
+    // The mix to this thread alone, for touching the synth or its player.
+    // While an output renders, a pass under way gets a short while to end;
+    // one that takes longer is given up with the synth, its player and the
+    // output, which are gone when the returned lock does not own the mix.
+    std::unique_lock<std::timed_mutex> lockMix(bool giveUp = true)
+    {
+        std::unique_lock lock(m_mix->lock, std::defer_lock);
+        if (!m_output) {
+            lock.lock(); // nothing renders but this thread
+            return lock;
+        }
+        m_mix->engineWaiting.fetch_add(1);
+        const bool taken = lock.try_lock_for(std::chrono::milliseconds(passWaitMs));
+        m_mix->engineWaiting.fetch_sub(1);
+        if (!taken && giveUp)
+            strand();
+        return lock;
+    }
+
+    // A pass that does not end holds the output's thread inside the synth.
+    // The synth, its player, the output and their mix go to a thread of their
+    // own, which puts them away should the pass ever end; until it has, the
+    // module stays. The engine goes on with a new mix, and the next song with
+    // a new synth.
+    void strand()
+    {
+        struct Stranded
+        {
+            std::unique_ptr<synthmodule::Output> output;
+            std::unique_ptr<synthmodule::Player> player;
+            std::unique_ptr<synthmodule::Synth> synth;
+            std::unique_ptr<Mix> mix;
+        };
+        auto stranded = std::make_unique<Stranded>(
+            Stranded{std::move(m_output), std::move(m_player), std::move(m_synth), std::move(m_mix)});
+        m_mix = std::make_unique<Mix>(m_options.sampleRate);
+        // The pass may spin for good: it gets only the time that nothing else wants.
+        if (const pid_t thread = stranded->mix->renderThread.load()) {
+            const sched_param idle{};
+            sched_setscheduler(thread, SCHED_IDLE, &idle);
+        }
+        m_stranded->fetch_add(1);
+        std::thread([stranded = std::move(stranded), count = m_stranded]() mutable {
+            stranded->output.reset(); // waits for the pass
+            stranded->player.reset();
+            stranded->synth.reset();
+            stranded.reset();
+            count->fetch_sub(1);
+        }).detach();
+        m_poll.stop();
+        m_idle.stop();
+    }
+
+    // The song's pass has rendered past the limit: the song goes as one that
+    // cannot be played, and what it held is given up.
+    void giveUpSong()
+    {
+        const quint64 song = m_song;
+        const bool told = m_songEnding;
+        strand();
+        m_song = 0;
+        m_songEnding = false;
+        scheduleRelease();
+        if (!told)
+            notifyEnded(song);
     }
 
     // Nothing sounds now: unless something does again soon, the synth, the
@@ -332,83 +496,19 @@ private:
         if (m_player || m_output)
             return;
         m_synth.reset();
-        if (m_module) {
+        // A synth that was given up may still run the module's code.
+        if (m_module && m_stranded->load() == 0) {
             m_module = nullptr;
             m_library.unload();
+            if (m_options.moduleWatch)
+                m_options.moduleWatch(false);
         }
         // What the synth freed goes back to the system instead of waiting
         // in the heap for a next song that may never come.
         malloc_trim(0);
     }
 
-    static int outputCallback(void *data, int len, int nfx, float *fx[], int nout, float *out[])
-    {
-        return static_cast<EngineCore *>(data)->process(len, nfx, fx, nout, out);
-    }
-
-    // Renders the next frames into zeroed buffers: the song, placed by the
-    // balance, then the beep. On the output's thread, or on the engine's
-    // own when there is no device.
-    int process(int len, int nfx, float *fx[], int nout, float *out[])
-    {
-        if (nout < 1)
-            return 0;
-        float *left = out[0];
-        float *right = nout > 1 ? out[1] : out[0];
-        if (m_synth) {
-            // Without buffers of their own, reverb and chorus join the dry sound.
-            float *effects[4] = {left, right, left, right};
-            if (nfx == 0)
-                m_synth->process(len, 4, effects, nout, out);
-            else
-                m_synth->process(len, nfx, fx, nout, out);
-            const int balance = m_balance.load(std::memory_order_relaxed);
-            if (balance != 0 && left != right) {
-                float *quieter = balance > 0 ? left : right;
-                const float keep = 1.0f - float(std::abs(balance)) / 100.0f;
-                for (int i = 0; i < len; ++i)
-                    quieter[i] *= keep;
-            }
-        }
-        mixBeep(len, left, right);
-        return 0;
-    }
-
-    void mixBeep(int len, float *left, float *right)
-    {
-        const unsigned requests = m_beepRequests.load(std::memory_order_relaxed);
-        if (requests != m_beepsStarted) {
-            m_beepsStarted = requests;
-            m_beepFrame = 0;
-            m_beepPhase = 0.0;
-        }
-        const double rate = m_options.sampleRate;
-        const qint64 frames = qint64(beepSeconds * rate);
-        if (m_beepFrame >= frames)
-            return;
-        const double step = beepHz / rate;
-        for (int i = 0; i < len && m_beepFrame < frames; ++i, ++m_beepFrame) {
-            const double t = double(m_beepFrame) / rate;
-            const double envelope = std::min({1.0, t / beepAttackSeconds, (beepSeconds - t) / beepReleaseSeconds});
-            const double x = 2.0 * std::numbers::pi * m_beepPhase;
-            const double wave = std::sin(x) + std::sin(3 * x) / 3 + std::sin(5 * x) / 5 + std::sin(7 * x) / 7;
-            const float sample = float(beepLevel * envelope * wave);
-            left[i] += sample;
-            if (right != left)
-                right[i] += sample;
-            m_beepPhase += step;
-            if (m_beepPhase >= 1.0)
-                m_beepPhase -= 1.0;
-        }
-    }
-
-    // From the player, on the rendering thread.
-    static int tickReached(void *data, int tick)
-    {
-        static_cast<EngineCore *>(data)->m_tick.store(tick, std::memory_order_relaxed);
-        return 0;
-    }
-
+    // Under the mix's lock, or with no output.
     void silenceSongChannels()
     {
         for (int channel = 0; channel < songChannels; ++channel)
@@ -432,15 +532,19 @@ private:
         }
         const quint64 song = m_song;
         const bool told = m_songEnding;
-        m_player->stop();
-        silenceSongChannels();  // heard at once
-        closeOutput();          // the player may not go while the output renders
-        silenceSongChannels();  // whatever the last rendering pass still started
-        m_player.reset();
+        if (const auto lock = lockMix(); lock.owns_lock()) {
+            m_player->stop();
+            silenceSongChannels(); // heard at once
+        }
+        closeOutput(); // the player may not go while the output renders
+        if (m_player) {
+            silenceSongChannels(); // whatever the last rendering pass still started
+            m_player.reset();
+        }
         scheduleRelease();
         m_song = 0;
         m_songEnding = false;
-        m_balance.store(0);
+        m_mix->balance.store(0);
         if (tellPlayer && !told)
             notifyEnded(song);
     }
@@ -451,8 +555,16 @@ private:
             m_poll.stop();
             return;
         }
+        if (!offline() && m_mix->stalled(m_options.renderStallMs)) {
+            giveUpSong();
+            return;
+        }
         if (!m_songEnding) {
-            const int tick = m_tick.load(std::memory_order_relaxed);
+            // A pass that keeps the synth longer is looked at again at the next poll.
+            const auto lock = lockMix(false);
+            if (!lock.owns_lock())
+                return;
+            const int tick = m_mix->tick.load(std::memory_order_relaxed);
             if (tick >= 0 && tick < m_seenTick)
                 ++m_pass; // the song began again for its next play
             m_seenTick = tick;
@@ -491,14 +603,16 @@ private:
 
     const SongEngineOptions m_options;
     const std::shared_ptr<EngineLink> m_link;
+    std::unique_ptr<Mix> m_mix;
 
     QLibrary m_library;
     synthmodule::Module *m_module = nullptr;
     bool m_moduleRefused = false; // missing or unusable: not looked for again
     std::unique_ptr<synthmodule::Synth> m_synth;
-    bool m_unusable = false;
     std::unique_ptr<synthmodule::Output> m_output;
     QDeadlineTimer m_noDeviceUntil; // expired: the device may be tried
+    // Given-up passes whose things are not yet put away.
+    const std::shared_ptr<std::atomic<int>> m_stranded = std::make_shared<std::atomic<int>>(0);
 
     std::unique_ptr<synthmodule::Player> m_player;
     quint64 m_song = 0;
@@ -506,17 +620,9 @@ private:
     int m_pass = 1;
     qint64 m_lastTick = 0;
     int m_seenTick = -1;
-    std::atomic<int> m_tick{-1};
-    std::atomic<int> m_balance{0};
     bool m_songEnding = false;
     QElapsedTimer m_endingClock;
     qint64 m_renderedSinceEnd = 0;
-
-    std::atomic<unsigned> m_beepRequests{0};
-    // The beep's own state, touched only where the sound is rendered.
-    unsigned m_beepsStarted = 0;
-    qint64 m_beepFrame = std::numeric_limits<qint64>::max();
-    double m_beepPhase = 0.0;
 
     QTimer m_poll{this};
     QTimer m_idle{this};
@@ -558,8 +664,10 @@ SongEngine::SongEngine(const Options &options, QObject *parent) : QObject(parent
 SongEngine::~SongEngine()
 {
     m_thread->quit();
-    // An audio output that hangs while closing must not hang the game's exit:
-    // then the engine goes without its thread, which ends by itself later.
+    // A sound system that keeps an output opening must not hang the game's
+    // exit: then the engine goes without its thread, which ends by itself
+    // later. (A song does not hold the thread: a pass of the synth that does
+    // not end is given up at once as the engine goes.)
     const bool ended = m_thread->wait(std::max(m_options.exitWaitMs, 0));
     {
         const std::lock_guard lock(m_link->mutex);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -41,13 +42,25 @@ struct SongEngineOptions
     // How long the output stays open after a beep, so that the reels' beeps
     // a second apart do not reopen it each time.
     int idleCloseMs = 4000;
-    // How long the engine, as it goes, waits for its thread: an output that
-    // hangs while closing must not hold up the game's exit.
+    // How long the engine, as it goes, waits for its thread: a sound system
+    // that does not answer while an output opens must not hold up the game's
+    // exit. (A song never holds the thread: see renderStallMs.)
     int exitWaitMs = 3000;
+    // A pass of the synth that renders for longer than this (an ordinary one
+    // takes a few milliseconds) is given up, and its song with it: it may
+    // never end, as when a song puts the synth's player in a loop. The song
+    // ends as one that cannot be played; the synth, its player and the output
+    // it held are left to a thread of their own, which puts them away should
+    // the pass ever end, and the next song or beep gets new ones. To stop a
+    // song or go, the engine waits no more than a tenth of a second for a pass.
+    int renderStallMs = 1000;
     // Once nothing has sounded for this long, the synth, the output and the
     // synth module are put away; the next song or beep loads them again.
     // Negative: kept to the end.
     int releaseAfterMs = 5000;
+    // Told on the engine's thread, right after it has happened, that the
+    // synth module has been loaded (true) or put away (false).
+    std::function<void(bool loaded)> moduleWatch;
 };
 
 // The program's sound: one synth with a General MIDI soundfont for the song

@@ -147,6 +147,30 @@ QByteArray tune()
     return file + track;
 }
 
+// What the engine's thread sees of the process right as it loads the synth
+// module and right as it puts it away: both may be over before a look from
+// the test's thread.
+struct ModuleWatch
+{
+    explicit ModuleWatch(SongEngine::Options &options)
+    {
+        options.moduleWatch = [this](bool loaded) {
+            if (loaded) {
+                mappedWhenLoaded.store(mapped("kovs21-synth") && mapped("libfluidsynth"));
+                ++loads;
+            } else {
+                goneWhenReleased.store(!synthMapped());
+                ++releases;
+            }
+        };
+    }
+
+    std::atomic<int> loads{0};
+    std::atomic<int> releases{0};
+    std::atomic<bool> mappedWhenLoaded{false};
+    std::atomic<bool> goneWhenReleased{false};
+};
+
 } // namespace
 
 // The game as main() wires it, with its real jukebox and beep: FluidSynth
@@ -178,6 +202,7 @@ private slots:
         options.outputSettings = {{"audio.alsa.device", "null"}};
         options.endGraceMs = 100;
         options.releaseAfterMs = 100;
+        ModuleWatch watch(options);
         SongEngine engine(options);
         SongEngine::setShared(&engine);
 
@@ -202,7 +227,8 @@ private slots:
             if (b->isEnabled())
                 QTest::mouseClick(b, Qt::LeftButton);
         }
-        QTest::qWait(50);
+        engine.sync(); // whatever the hand may have asked of the engine is done
+        QCOMPARE(watch.loads.load(), 0);
         QVERIFY2(!soundStackMapped(), "the sound stack came in before any song");
         QVERIFY2(!networkMapped(), "Qt Network came in before any song");
 
@@ -212,30 +238,56 @@ private slots:
         kovsSong->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(m_server.hits(), requests + 1, 5000);
         QVERIFY(mapped("kovs21-fetch") && mapped("libQt6Network"));
-        QTRY_VERIFY_WITH_TIMEOUT(mapped("kovs21-synth") && mapped("libfluidsynth"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(watch.loads.load(), 1, 10000);
+        QVERIFY2(watch.mappedWhenLoaded.load(), "the synth module came without FluidSynth");
 
-        // A second after the song's end the synth goes again, and the next
-        // song brings it back.
-        QTRY_VERIFY_WITH_TIMEOUT(!synthMapped(), 10000);
+        // Soon after the song's end the synth goes again, and the next song
+        // brings it back.
+        QTRY_COMPARE_WITH_TIMEOUT(watch.releases.load(), 1, 10000);
+        QVERIFY2(watch.goneWhenReleased.load(), "the synth stayed mapped after its release");
         kovsSong->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(m_server.hits(), requests + 2, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(synthMapped(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!synthMapped(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(watch.loads.load(), 2, 10000);
+        QVERIFY(watch.mappedWhenLoaded.load());
+        QTRY_COMPARE_WITH_TIMEOUT(watch.releases.load(), 2, 10000);
+        QVERIFY(watch.goneWhenReleased.load());
         SongEngine::setShared(nullptr);
     }
 
-    void theFirstBeepLoadsItToo()
+    void aBeepAloneLoadsTheSynthAndPutsItAway_data()
     {
+        QTest::addColumn<QList<std::pair<QByteArray, QByteArray>>>("outputSettings");
+        QTest::addColumn<QStringList>("drivers");
+
+        // The beep opens the output, which closes once idle; then the synth goes.
+        QTest::newRow("a sound device") << QList<std::pair<QByteArray, QByteArray>>{{"audio.alsa.device", "null"}}
+                                        << QStringList{QStringLiteral("alsa")};
+        QTest::newRow("no sound device")
+            << QList<std::pair<QByteArray, QByteArray>>{{"audio.pulseaudio.server", "unix:/nonexistent/kovs21/native"},
+                                                        {"audio.alsa.device", "hw:97,0"}}
+            << QStringList{QStringLiteral("pulseaudio"), QStringLiteral("alsa")};
+    }
+
+    void aBeepAloneLoadsTheSynthAndPutsItAway()
+    {
+        QFETCH(QStringList, drivers);
+        using Settings = QList<std::pair<QByteArray, QByteArray>>;
+        QFETCH(Settings, outputSettings);
         SongEngine::Options options;
+        options.drivers = drivers;
+        options.outputSettings = outputSettings;
         options.releaseAfterMs = 100;
         options.idleCloseMs = 50;
+        ModuleWatch watch(options);
         SongEngine engine(options);
         SongEngine::setShared(&engine);
         engine.sync();
         QVERIFY(!synthMapped());
         Sound::beep();
-        QTRY_VERIFY_WITH_TIMEOUT(mapped("kovs21-synth") && mapped("libfluidsynth"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!synthMapped(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(watch.loads.load(), 1, 10000);
+        QVERIFY(watch.mappedWhenLoaded.load());
+        QTRY_COMPARE_WITH_TIMEOUT(watch.releases.load(), 1, 10000);
+        QVERIFY(watch.goneWhenReleased.load());
         SongEngine::setShared(nullptr);
     }
 

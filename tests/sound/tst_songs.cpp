@@ -4,6 +4,7 @@
 #include "songplayer.h"
 #include "songserver.h"
 #include "sound.h"
+#include "stderrcapture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -169,41 +171,6 @@ QVector<float> seconds(SongEngine &engine, double duration)
 constexpr double audible = 0.005;  // rms of a note played at the players' volume is far above this
 constexpr float silent = 1e-4f;    // about -80 dB of full scale
 
-// Whatever the libraries write to the error stream while it lives.
-class StderrCapture
-{
-public:
-    StderrCapture()
-    {
-        m_file.open();
-        fflush(stderr);
-        m_saved = dup(STDERR_FILENO);
-        dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~StderrCapture() { restore(); }
-
-    QByteArray text()
-    {
-        restore();
-        m_file.seek(0);
-        return m_file.readAll();
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        fflush(stderr);
-        dup2(m_saved, STDERR_FILENO);
-        close(m_saved);
-        m_saved = -1;
-    }
-
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
-
 // A sound server on a local socket that takes every connection and says
 // nothing until the test lets it go, then hangs up: to the synth's sound
 // output it is a sound system that is slow to open.
@@ -230,6 +197,8 @@ public:
 
     bool listening() const { return m_listening; }
     int connections() const { return m_connections.load(); }
+    // Still holding whoever connected: neither told to let go nor past its own end.
+    bool holding() const { return !m_released.load() && std::chrono::steady_clock::now() < m_until; }
     void release() { m_released.store(true); }
 
 private:
@@ -237,7 +206,7 @@ private:
     {
         // Let go in the end all the same: a game's thread that waits for the
         // engine then fails its test instead of hanging it.
-        const auto until = std::chrono::steady_clock::now() + 20s;
+        const auto until = m_until;
         std::vector<int> held;
         while (m_listening && !m_released.load() && std::chrono::steady_clock::now() < until) {
             pollfd ready{m_listener, POLLIN, 0};
@@ -256,6 +225,7 @@ private:
             close(m_listener);
     }
 
+    const std::chrono::steady_clock::time_point m_until = std::chrono::steady_clock::now() + 20s;
     int m_listener = -1;
     bool m_listening = false;
     std::atomic<int> m_connections{0};
@@ -283,6 +253,8 @@ public:
     bool made() const { return m_made; }
     // Someone has opened the file and now waits for its first bytes.
     bool reading() const { return m_reading.load(); }
+    // Still keeping the reader waiting: neither told to let go nor past its own end.
+    bool holding() const { return !m_released.load() && std::chrono::steady_clock::now() < m_until; }
     void release() { m_released.store(true); }
 
 private:
@@ -290,7 +262,7 @@ private:
     {
         // Let go in the end all the same: a game's thread that waits for the
         // load then fails its test instead of hanging it.
-        const auto until = std::chrono::steady_clock::now() + 20s;
+        const auto until = m_until;
         int writer = -1;
         while (m_made && !m_released.load() && std::chrono::steady_clock::now() < until) {
             // Opens only once a reader is there.
@@ -304,6 +276,7 @@ private:
     }
 
     const QByteArray m_path;
+    const std::chrono::steady_clock::time_point m_until = std::chrono::steady_clock::now() + 20s;
     bool m_made = false;
     std::atomic<bool> m_reading{false};
     std::atomic<bool> m_released{false};
@@ -821,8 +794,11 @@ void SongsTest::theFetchModuleLoadsOffTheGamesThread()
 {
     // The first song loads the fetch module, which can take long: here the
     // module's file keeps the load waiting until the test lets it go, and
-    // then holds no library. The game's own thread goes on all the while: its
-    // clock ticks, a stop and a new play are answered at once.
+    // then holds no library. The game's own thread goes on all the while: a
+    // stop, a new play and its own events are answered while the load still
+    // waits. (Had any of them waited for the load, it could only have been
+    // answered once the file let go, which it does when the test says, or on
+    // its own after 20 s.)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("kovs21-fetch.so"));
     HeldModuleFile held(file);
@@ -836,41 +812,23 @@ void SongsTest::theFetchModuleLoadsOffTheGamesThread()
     const int hits = m_server.totalHits();
     StderrCapture errors;
 
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longestPause = 0;
-    QTimer ticks;
-    ticks.setTimerType(Qt::PreciseTimer);
-    ticks.setInterval(1);
-    connect(&ticks, &QTimer::timeout, this, [&] {
-        const qint64 now = clock.elapsed();
-        longestPause = std::max(longestPause, now - last);
-        last = now;
-    });
-    ticks.start();
-
     made->play();
     QTRY_VERIFY_WITH_TIMEOUT(held.reading(), 10000);
-    QTest::qWait(200);
-    QElapsedTimer call;
-    call.start();
     made->stop();
     QVERIFY(!made->isPlaying());
     made->play();
     QCOMPARE(made->state(), SongPlayer::State::Fetching);
-    QVERIFY2(call.elapsed() < 100, qPrintable(QString::number(call.elapsed())));
+    bool ticked = false;
+    QTimer::singleShot(1, this, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY2(held.holding(), "the game's thread waited for the load");
     QVERIFY(!loader.isDone());
 
     // Let go, the loader finds no library there, and the song fails quietly.
-    const qint64 releasedAt = clock.elapsed();
     held.release();
     QVERIFY(failed.wait(10000));
     QCOMPARE(failed.count(), 1);
     QVERIFY(!made->isPlaying());
-    ticks.stop();
-    QVERIFY(last >= releasedAt);
-    QVERIFY2(longestPause < 300, qPrintable(QStringLiteral("the game's thread stood still for %1 ms").arg(longestPause)));
     QCOMPARE(m_server.totalHits(), hits);
 
     FetchModuleLoader::setShared(nullptr);
@@ -1159,7 +1117,10 @@ void SongsTest::songStartNeverHoldsUpTheGamesThread()
     // The first song loads the synth and its soundfont and opens the sound
     // output, which can take long: here the sound system keeps the engine
     // waiting until the test lets it go. The game's own thread goes on all the
-    // while: its clock ticks, a stop and a new play are answered at once.
+    // while: a stop, a new play and its own events are answered while the
+    // engine still waits. (Had any of them waited for the engine, it could only
+    // have been answered once the sound system let go, which it does when the
+    // test says, or on its own after 20 s.)
     QTemporaryDir dir;
     const QString socketPath = dir.filePath(QStringLiteral("native"));
     SilentSoundServer sound(socketPath);
@@ -1171,41 +1132,22 @@ void SongsTest::songStartNeverHoldsUpTheGamesThread()
     auto made = player("/organ.mid", engine);
     QSignalSpy finished(made.get(), &SongPlayer::finished);
 
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longestPause = 0;
-    QTimer ticks;
-    ticks.setTimerType(Qt::PreciseTimer);
-    ticks.setInterval(1);
-    connect(&ticks, &QTimer::timeout, this, [&] {
-        const qint64 now = clock.elapsed();
-        longestPause = std::max(longestPause, now - last);
-        last = now;
-    });
-    ticks.start();
-
     made->play();
     // The song is in the engine's hands, and the engine waits on the sound system.
     QTRY_VERIFY_WITH_TIMEOUT(sound.connections() > 0, 10000);
-    QTest::qWait(200);
-    QElapsedTimer call;
-    call.start();
     made->stop();
     QVERIFY(!made->isPlaying());
     QVERIFY(startPlaying(*made));
-    QVERIFY2(call.elapsed() < 500, qPrintable(QString::number(call.elapsed())));
+    bool ticked = false;
+    QTimer::singleShot(1, this, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY2(sound.holding(), "the game's thread waited for the engine");
     QCOMPARE(finished.count(), 0); // the engine is still held
 
     // Let go, the engine finds no sound there and ends the song quietly.
-    const qint64 releasedAt = clock.elapsed();
     sound.release();
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.count(), 1);
-    ticks.stop();
-    // The ticks have run through the whole wait, from the first play to the end.
-    QVERIFY(last >= releasedAt);
-    QVERIFY2(longestPause < 300, qPrintable(QStringLiteral("the game's thread stood still for %1 ms").arg(longestPause)));
 }
 
 void SongsTest::anEngineThatGaveUpOnItsOutputIsNotReachedLater()
@@ -1213,8 +1155,10 @@ void SongsTest::anEngineThatGaveUpOnItsOutputIsNotReachedLater()
     // At exit the engine waits only so long for its thread; here the sound
     // system holds the thread past that, and lets go only after the engine
     // has gone. The song's end, which the thread reports as it finds no sound
-    // there, must not reach the engine that is gone (the sanitizers watch),
-    // and the thread cleans up after itself.
+    // there, must not reach the engine that is gone, and the thread cleans up
+    // after itself. The engine lives on memory pages of its own, which are
+    // made unreadable as it goes: a thread that reaches it later faults, in
+    // every build and every time, not only where the sanitizers watch.
     QTemporaryDir dir;
     const QString socketPath = dir.filePath(QStringLiteral("native"));
     SilentSoundServer sound(socketPath);
@@ -1224,7 +1168,11 @@ void SongsTest::anEngineThatGaveUpOnItsOutputIsNotReachedLater()
     options.outputSettings = {{"audio.pulseaudio.server", "unix:" + QFile::encodeName(socketPath)}};
     options.exitWaitMs = 50;
     const QSet<QString> threadsBefore = threadIds();
-    auto engine = std::make_unique<SongEngine>(options);
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t size = (sizeof(SongEngine) + page - 1) / page * page;
+    void *pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    QVERIFY(pages != MAP_FAILED);
+    auto *engine = new (pages) SongEngine(options);
     // The engine's thread, the one new thread so far.
     QSet<QString> engineThreads;
     QTRY_VERIFY_WITH_TIMEOUT(!(engineThreads = threadIds() - threadsBefore).isEmpty(), 5000);
@@ -1236,10 +1184,9 @@ void SongsTest::anEngineThatGaveUpOnItsOutputIsNotReachedLater()
     engine->startSong(tune(), params);
     QTRY_VERIFY_WITH_TIMEOUT(sound.connections() > 0, 10000);
 
-    QElapsedTimer clock;
-    clock.start();
-    engine.reset();
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    engine->~SongEngine();
+    QVERIFY(mprotect(pages, size, PROT_NONE) == 0);
+    QVERIFY2(sound.holding(), "the engine waited for its thread to the end");
     QVERIFY(threadIds().contains(engineThread)); // still stuck in the output
 
     sound.release();
@@ -1247,6 +1194,7 @@ void SongsTest::anEngineThatGaveUpOnItsOutputIsNotReachedLater()
     // Whatever the thread posted on its way out is delivered now.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    munmap(pages, size);
 }
 
 void SongsTest::quickPlayStopCyclesStayClean()

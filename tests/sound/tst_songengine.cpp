@@ -49,10 +49,11 @@ QByteArray tune()
 
 // 68 bytes that FluidSynth 2.3.1's player reads for ever: after a chunk that
 // is not a track it keeps the old chunk's name and reads the next four bytes
-// as another length, here -4, which takes it back to the same four bytes.
+// as another length, here -4, which takes it back to the same four bytes. To
+// a reader of chunks they are two unknown chunks and a track.
 QByteArray endlessChunks()
 {
-    return header() + chunk("XFIH", QByteArray(18, 'k')) + QByteArray::fromHex("fffffffc")
+    return header() + chunk("XFIH", QByteArray(6, 'k')) + chunk("\xff\xff\xff\xfc", QByteArray(8, 'k'))
            + chunk("MTrk", QByteArray::fromHex("00c000" "00903c64" "8360803c40" "00ff2f00"));
 }
 

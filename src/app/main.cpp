@@ -10,6 +10,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -25,6 +26,16 @@ QStringList argumentsOf(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // Large blocks (a song's soundfont samples and buffers, made on the sound
+    // engine's thread) in mappings of their own, which go back to the system
+    // as they are freed; glibc would otherwise raise both thresholds as such
+    // blocks come and go, and keep them in the sound thread's heap after the
+    // synth has been put away. Measured: 6 MiB less after a song (44.5 MiB
+    // against 50.5, the table at 36), with window switching no slower (the
+    // same CPU time and page faults over ten round trips to Lucky Slots!).
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+
     // Read before the application object exists: --help, --version and a
     // mistake answer on a terminal without a display and open no window.
     const CommandLine commandLine = readCommandLine(argumentsOf(argc, argv), QProcessEnvironment::systemEnvironment(),

@@ -13,7 +13,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include <malloc.h>
+#include <malloc.h> // malloc_trim
 #include <sched.h>
 #include <unistd.h>
 
@@ -52,21 +52,6 @@ QStringList moduleCandidates()
             return {g_moduleFile};
     }
     return moduleFiles(QStringLiteral(KOV_SYNTH_MODULE_NAME));
-}
-
-// The synth's large blocks (the soundfont's samples, its buffers) are made
-// on the engine's thread, whose heap only gives memory back from its top when
-// a free() finds more there than the trim threshold; and glibc raises both
-// that threshold and the one for separate mappings as such blocks come and
-// go. Fixed thresholds keep large blocks in mappings of their own, which go
-// back to the system as they are freed.
-void keepLargeBlocksApart()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-    });
 }
 
 // The game's only line on stderr about sound, and only once: why there is none.
@@ -342,7 +327,6 @@ private:
     {
         if (m_module || m_moduleRefused)
             return m_module;
-        keepLargeBlocksApart();
         QString why;
         m_module = loadModule<synthmodule::Module>(m_library, moduleCandidates(), synthmodule::entryPoint,
                                                    synthmodule::interfaceVersion, QStringLiteral("synth"), why);

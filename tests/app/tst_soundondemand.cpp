@@ -3,6 +3,7 @@
 #include "oneplayerwindow.h"
 #include "randomsource.h"
 #include "recordedmessages.h"
+#include "shorttune.h"
 #include "songengine.h"
 #include "songjukebox.h"
 #include "sound.h"
@@ -135,16 +136,6 @@ bool soundStackMapped()
 bool networkMapped()
 {
     return mapped("libQt6Network") || mapped("kovs21-fetch");
-}
-
-// A short tune as a Standard MIDI File.
-QByteArray tune()
-{
-    const QByteArray track = QByteArray::fromHex("00c000" "00903c64" "8360803c40" "00ff2f00");
-    QByteArray file = QByteArray::fromHex("4d546864" "00000006" "0000" "0001" "01e0") + "MTrk";
-    for (int shift : {24, 16, 8, 0})
-        file += char((track.size() >> shift) & 0xff);
-    return file + track;
 }
 
 // What the engine's thread sees of the process right as it loads the synth
@@ -292,7 +283,7 @@ private slots:
     }
 
 private:
-    PlainSongServer m_server{"/dadeded/song1.mid", tune()};
+    PlainSongServer m_server{"/dadeded/song1.mid", shortTune()};
 };
 
 QTEST_MAIN(SoundOnDemandTest)

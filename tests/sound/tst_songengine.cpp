@@ -1,4 +1,5 @@
 #include "beeptone.h"
+#include "shorttune.h"
 #include "songengine.h"
 #include "sound.h"
 #include "standinsynth.h"
@@ -39,12 +40,6 @@ QByteArray chunk(const char *id, const QByteArray &body)
 QByteArray header(int tracks = 1)
 {
     return chunk("MThd", QByteArray::fromHex("0000") + char(0) + char(tracks) + QByteArray::fromHex("01e0"));
-}
-
-// A piano note of half a second, the song over just after it.
-QByteArray tune()
-{
-    return header() + chunk("MTrk", QByteArray::fromHex("00c000" "00903c64" "8360803c40" "00ff2f00"));
 }
 
 // 68 bytes that FluidSynth 2.3.1's player reads for ever: after a chunk that
@@ -188,14 +183,14 @@ void SongEngineTest::aSoundfontPutInPlaceLaterIsHeardAtTheNextSong()
     QSignalSpy ended(&engine, &SongEngine::songEnded);
 
     // No soundfont: the song cannot be played, and is silent.
-    const quint64 first = engine.startSong(tune(), paramsFor(480));
+    const quint64 first = engine.startSong(shortTune(), paramsFor(480));
     QCOMPARE(rms(engine.render(sampleRate / 2)), 0.0);
     QVERIFY(ended.wait(5000));
     QCOMPARE(ended.takeFirst().at(0).toULongLong(), first);
 
     // The player puts one in place while the game runs.
     QVERIFY(QFile::copy(QStringLiteral(KOV_SOUNDFONT), options.soundFont));
-    engine.startSong(tune(), paramsFor(480));
+    engine.startSong(shortTune(), paramsFor(480));
     QVERIFY2(rms(engine.render(sampleRate / 2)) > 0.005, "the song stays silent with its soundfont there");
 }
 
@@ -222,7 +217,7 @@ void SongEngineTest::aSongThatHoldsTheSynthCostsThatSongAlone()
 
     // The next song gets a synth of its own, plays and ends by itself.
     const int synths = probe.synthsMade.load();
-    const quint64 next = engine.startSong(tune(), paramsFor(100));
+    const quint64 next = engine.startSong(shortTune(), paramsFor(100));
     QVERIFY(ended.wait(5000));
     QCOMPARE(ended.takeFirst().at(0).toULongLong(), next);
     QCOMPARE(probe.synthsMade.load(), synths + 1);
@@ -318,7 +313,7 @@ void SongEngineTest::theMixerShowsTheGame()
     options.outputSettings = {{"audio.pulseaudio.server", "unix:" + QFile::encodeName(socket)}};
     SongEngine engine(options);
     QSignalSpy ended(&engine, &SongEngine::songEnded);
-    const quint64 song = engine.startSong(tune(), paramsFor(480 * 60)); // a minute long, to the engine
+    const quint64 song = engine.startSong(shortTune(), paramsFor(480 * 60)); // a minute long, to the engine
     // The properties of the one stream that plays to the sink, once there is one.
     const auto stream = [&] {
         const QJsonArray streams =
@@ -363,7 +358,7 @@ void SongEngineTest::endlessChunksCostThatSongAlone()
     QVERIFY(ended.wait(10000));
     QCOMPARE(ended.takeFirst().at(0).toULongLong(), first);
 
-    const quint64 next = engine->startSong(tune(), paramsFor(480));
+    const quint64 next = engine->startSong(shortTune(), paramsFor(480));
     if (!ended.wait(10000))
         QSKIP("the sound library's null device is not there");
     QCOMPARE(ended.takeFirst().at(0).toULongLong(), next);

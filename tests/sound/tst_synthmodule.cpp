@@ -1,4 +1,5 @@
 #include "modulefiles.h"
+#include "shorttune.h"
 #include "songengine.h"
 #include "stderrcapture.h"
 #include "synthmodule.h"
@@ -20,15 +21,6 @@ bool mapped(const QByteArray &name)
     if (!maps.open(QIODevice::ReadOnly))
         return false;
     return maps.readAll().contains(name);
-}
-
-QByteArray tune()
-{
-    const QByteArray track = QByteArray::fromHex("00c000" "00903c64" "8360803c40" "00ff2f00");
-    QByteArray file = QByteArray::fromHex("4d546864" "00000006" "0000" "0001" "01e0") + "MTrk";
-    for (int shift : {24, 16, 8, 0})
-        file += char((track.size() >> shift) & 0xff);
-    return file + track;
 }
 
 double rms(const QVector<float> &samples)
@@ -135,7 +127,7 @@ void SynthModuleTest::whatGoesAndWhatStaysWhenTheModuleIsPutAway()
     // the soundfont library's registered twice).
     SongParams params;
     params.lastTick = 480;
-    engine.startSong(tune(), params);
+    engine.startSong(shortTune(), params);
     QVERIFY(rms(engine.render(22050)) > 0.005);
     QCOMPARE(loads.load(), 2);
 }

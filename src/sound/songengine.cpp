@@ -37,6 +37,9 @@ constexpr float fullVolumeGain = 0.4f;
 // long for a pass of the synth under way to end before it gives the pass up;
 // an ordinary pass takes a few milliseconds.
 constexpr int passWaitMs = 100;
+// Each pass given up that has not ended keeps a synth and a thread of its own;
+// past this many, songs are not played any more (the beeps go on).
+constexpr int maxStranded = 2;
 
 QPointer<SongEngine> g_shared;
 
@@ -213,6 +216,10 @@ public:
         };
         if (!offline() && !m_noDeviceUntil.hasExpired()) {
             cannotPlay(); // nothing to play it on
+            return;
+        }
+        if (m_stranded->load() >= maxStranded) {
+            cannotPlay(); // songs that never end have cost enough
             return;
         }
         closeOutput();

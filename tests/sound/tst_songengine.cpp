@@ -113,6 +113,7 @@ private slots:
 
     void aSongThatHoldsTheSynthCostsThatSongAlone();
     void stopMusicDuringAHeldSongIsAnsweredAndTheBeepsGoOn();
+    void songsThatHoldTheSynthCostTwoSynthsAtMost();
     void theEngineGoesAtOnceWhileASongHoldsTheSynth();
     void theMixerShowsTheGame();
     void endlessChunksCostThatSongAlone();
@@ -256,6 +257,42 @@ void SongEngineTest::stopMusicDuringAHeldSongIsAnsweredAndTheBeepsGoOn()
     engine.reset();
     QTRY_COMPARE_WITH_TIMEOUT(probe.outputsOpen.load(), 0, 5000);
     probe.letGo.store(false);
+}
+
+void SongEngineTest::songsThatHoldTheSynthCostTwoSynthsAtMost()
+{
+    // Each song given up that still holds its synth keeps that synth, its
+    // output and their thread; after two, songs are not played any more,
+    // and the beeps go on.
+    StandInProbe &probe = *m_standIn.probe();
+    SongEngine::setModuleFile(QStringLiteral(KOV_STANDIN_MODULE));
+    auto engine = std::make_unique<SongEngine>(standInOptions());
+    QSignalSpy ended(engine.get(), &SongEngine::songEnded);
+    const int synths = probe.synthsMade.load();
+    for (int held = 1; held <= 2; ++held) {
+        engine->startSong("hang", paramsFor(100));
+        QTRY_COMPARE_WITH_TIMEOUT(probe.passesHeld.load(), held, 5000);
+        QVERIFY(ended.wait(5000));
+    }
+    engine->startSong(shortTune(), paramsFor(100));
+    QVERIFY(ended.wait(5000));
+    engine->sync();
+    QCOMPARE(probe.synthsMade.load(), synths + 2);
+    probe.loudest.store(0.0f);
+    engine->beep();
+    QTRY_VERIFY_WITH_TIMEOUT(probe.loudest.load() > 0.1f, 5000);
+
+    // Once they let go and are put away (on threads of their own, so the
+    // song is asked for until then), songs play again.
+    probe.letGo.store(true);
+    const auto aSongPlays = [&] {
+        engine->startSong(shortTune(), paramsFor(100));
+        return ended.wait(5000) && probe.synthsMade.load() == synths + 3;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(aSongPlays(), 10000);
+    probe.letGo.store(false);
+    engine.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(probe.outputsOpen.load(), 0, 5000);
 }
 
 void SongEngineTest::theEngineGoesAtOnceWhileASongHoldsTheSynth()

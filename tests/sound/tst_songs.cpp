@@ -402,9 +402,11 @@ std::unique_ptr<SongPlayer> SongsTest::player(const QByteArray &path, SongEngine
 bool SongsTest::startPlaying(SongPlayer &player)
 {
     player.play();
+    // Until the fetch has ended; the time is only there to fail a fetch that
+    // never does, however slow the sanitizer build on a busy machine.
     QElapsedTimer clock;
     clock.start();
-    while (player.state() == SongPlayer::State::Fetching && clock.elapsed() < 3000)
+    while (player.state() == SongPlayer::State::Fetching && clock.elapsed() < 30000)
         QTest::qWait(1);
     return player.state() == SongPlayer::State::Playing;
 }

@@ -130,6 +130,9 @@ void SynthModuleTest::whatGoesAndWhatStaysWhenTheModuleIsPutAway()
     engine.startSong(shortTune(), params);
     QVERIFY(rms(engine.render(22050)) > 0.005);
     QCOMPARE(loads.load(), 2);
+    // Put away again before the engine goes, which leaves it loaded.
+    engine.render(2 * 44100);
+    QTRY_COMPARE_WITH_TIMEOUT(releases.load(), 2, 10000);
 }
 
 QTEST_GUILESS_MAIN(SynthModuleTest)

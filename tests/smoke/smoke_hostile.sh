@@ -20,7 +20,7 @@ bin=$1
 make_songs=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-rss_limit_mib=${KOV_HOSTILE_RSS_MIB:-120}
+rss_limit_mib=${KOV_HOSTILE_RSS_MIB:-100}
 exit_limit_ms=${KOV_EXIT_LIMIT_MS:-1000}
 . "$here/../../scripts/xserver.sh"
 xserver_start || { echo "smoke: no X server"; exit 1; }

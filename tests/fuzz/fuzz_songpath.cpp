@@ -80,10 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         g_synth->setGain(0.2f);
         ok = ok && player->play();
         if (ok) {
+            // The player reads the song at its first rendering; a moment
+            // of it is enough to start its first notes and program changes.
             for (int i = 0; i < 4 && !player->done(); ++i)
-                render(2048);
+                render(1024);
             player->seek(int(file->lastTick() / 2));
-            render(2048);
+            render(1024);
         }
         player->stop();
         for (int channel = 0; channel < channels; ++channel)

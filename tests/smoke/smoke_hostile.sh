@@ -58,18 +58,13 @@ game_errors() {
     grep -v -e "^QStandardPaths: XDG_RUNTIME_DIR not set" -e "^kovs21: no music or beeps: " "$1" || true
 }
 
-# Bytes of sound other than silence written since the given size of the file.
-sound_since() {
-    [ -f "$work/sound.raw" ] || { echo 0; return; }
-    tail -c +$(($1 + 1)) "$work/sound.raw" | tr -d '\0' | wc -c
-}
-sound_size() { stat -c %s "$work/sound.raw" 2>/dev/null || echo 0; }
-
-# Waits until sound other than silence has been written since SIZE, within SECONDS.
-heard_since() {
-    local size=$1 deadline=$((SECONDS + $2))
+# ALSA's file device writes its file anew each time the game opens its sound
+# output, which it does for each song and for a beep after silence: the file
+# is removed before the command, and what comes must be more than silence.
+sound_heard() {
+    local deadline=$((SECONDS + $1))
     while [ $SECONDS -lt $deadline ]; do
-        [ "$(sound_since "$size")" -gt 1000 ] && return 0
+        [ -f "$work/sound.raw" ] && [ "$(tr -d '\0' <"$work/sound.raw" | head -c 2000 | wc -c)" -gt 1000 ] && return 0
         sleep 0.2
     done
     return 1
@@ -103,7 +98,7 @@ start_server() {
 # One run: the game against the server in MODE. With `sound`, songs and beeps
 # are checked after Stop Music.
 run() {
-    local mode=$1 checks=${2:-} table slots splash height before t0 took rss
+    local mode=$1 checks=${2:-} table slots splash height t0 took rss
     start_server "$mode"
     HOME=$work/home PULSE_SERVER=unix:$work/no-sound-server \
         "$bin" --dealer-song-server "http://127.0.0.1:$(head -1 "$work/port")" \
@@ -147,17 +142,18 @@ run() {
     if [ "$checks" = sound ]; then
         # Stop Music (the last of MIDI Songs), then a band song from the good server.
         keys "$table" alt+o Right Right Right Up Return
-        before=$(sound_size)
+        sleep 0.5
+        rm -f "$work/sound.raw"
         keys "$table" alt+o Right Right Right Down Return
-        heard_since "$before" 15 || fail "$mode: no band song was heard after Stop Music"
+        sound_heard 15 || fail "$mode: no band song was heard after Stop Music"
         keys "$table" alt+o Right Right Right Up Return
         # Lucky Slots: Start, Spin; the reels beep as they stop.
         keys "$table" alt+f Return Return
         slots=$(visible_window 648 --name "KOV's") || fail "$mode: the slot window did not come up"
         sleep 0.5
-        before=$(sound_size)
+        rm -f "$work/sound.raw"
         keys "$slots" Return alt+s
-        heard_since "$before" 10 || fail "$mode: no beep was heard after Stop Music"
+        sound_heard 10 || fail "$mode: no beep was heard after Stop Music"
         table=$slots
     fi
 

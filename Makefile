@@ -2,7 +2,7 @@
 PRESET ?= dev
 BIN = build/$(PRESET)/src/app/kovs21
 
-.PHONY: deps build run test asan soak bench a11y assets songs package clean
+.PHONY: deps build run test asan soak bench a11y assets songs package clean fuzz
 
 deps:
 	@scripts/install-deps
@@ -28,6 +28,15 @@ SEEDS ?= 100000
 SECONDS ?= 300
 soak: build
 	scripts/soak build/$(PRESET) $(SEEDS) $(SECONDS)
+
+# The fuzz targets of tests/fuzz against libFuzzer, built with clang and its
+# address and undefined-behaviour sanitizers (build/fuzz), side by side for
+# FUZZ_SECONDS each: make fuzz FUZZ_SECONDS=3600 (see the README).
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz --target fuzz_midicheck fuzz_songpath
+	scripts/fuzz build/fuzz $(FUZZ_SECONDS)
 
 # The performance bench, not a test: the game against a bare Qt window under Xvfb
 # (RUNS=5 IDLE=30 by default; figures in the README).

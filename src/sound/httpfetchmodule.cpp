@@ -1,24 +1,21 @@
-// The song fetch's module: SongFetch over Qt Network. Loaded at run time by
-// the song players (see fetchmodule.h).
+// The song fetch's module: SongFetch over Qt Network's sockets. Loaded at run
+// time by the song players (see fetchmodule.h).
 #include "fetchmodule.h"
 #include "songfetch.h"
 
-#include <QNetworkAccessManager>
 #include <QPointer>
 
 #include <utility>
 
 namespace {
 
-// A player's network access and its fetch, as the player kept them before
-// they moved here: children of the player, so that they go with it.
+// A player's fetch, as the player kept it before it moved here: a child of
+// the player, so that it goes with it.
 class HttpFetch final : public fetchmodule::Fetch
 {
 public:
     HttpFetch(QObject *parent, fetchmodule::Results results)
-        : m_network(new QNetworkAccessManager(parent)),
-          m_fetch(new SongFetch(m_network, FetchLimits(), parent)),
-          m_results(std::move(results))
+        : m_fetch(new SongFetch(FetchLimits(), parent)), m_results(std::move(results))
     {
         QObject::connect(m_fetch, &SongFetch::succeeded, m_fetch, [this](const QByteArray &body) {
             if (m_results.succeeded)
@@ -30,12 +27,7 @@ public:
         });
     }
 
-    ~HttpFetch() override
-    {
-        // The fetch first: it drops its reply, which the network access owns.
-        delete m_fetch;
-        delete m_network;
-    }
+    ~HttpFetch() override { delete m_fetch; }
 
     void start(const QUrl &url, const FetchLimits &limits) override
     {
@@ -46,7 +38,6 @@ public:
     void abort() override { m_fetch->abort(); }
 
 private:
-    QPointer<QNetworkAccessManager> m_network;
     QPointer<SongFetch> m_fetch;
     const fetchmodule::Results m_results;
 };

@@ -124,7 +124,9 @@ void SongPlayer::fetched(const QByteArray &body)
     params.balance = m_settings.balance;
     params.startTick = int(std::min<qint64>(file->tickAt(m_settings.startPosition), file->lastTick()));
     params.lastTick = file->lastTick();
-    m_song = synth->startSong(body, params);
+    // Only what the check read, as it read it: the synth's own reader is not
+    // to be trusted with the rest.
+    m_song = synth->startSong(file->playable(), params);
     setState(State::Playing);
 }
 

@@ -38,6 +38,11 @@ namespace {
 
 QRect rectOf(Place p) { return twips::rect(p.left, p.top, p.width, p.height); }
 
+QColor toolkitColour(const Colour &colour)
+{
+    return colour.isValid() ? QColor(colour.red(), colour.green(), colour.blue()) : QColor();
+}
+
 // Black or white, whichever stands out more on `face` (by relative luminance).
 QColor contrasting(const QColor &face)
 {
@@ -441,19 +446,20 @@ void bind(QWidget *widget, ControlState &state, QPalette::ColorRole schemeText)
         } else if (auto *l = qobject_cast<QLabel *>(widget); l && l->pixmap().isNull())
             l->setText(state.text());
         QPalette pal = widget->palette();
-        if (state.background().isValid()) {
-            pal.setColor(QPalette::Window, state.background());
+        if (const QColor background = toolkitColour(state.background()); background.isValid()) {
+            pal.setColor(QPalette::Window, background);
             // Only a box's own face: a window's children keep their white text boxes.
             if (qobject_cast<QLineEdit *>(widget))
-                pal.setColor(QPalette::Base, state.background());
+                pal.setColor(QPalette::Base, background);
             widget->setAutoFillBackground(true);
         }
+        const QColor foreground = toolkitColour(state.foreground());
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             for (auto role : {QPalette::WindowText, QPalette::Text}) {
                 const QColor none = schemeText == QPalette::NoRole
                                         ? built.color(group, role)
                                         : QGuiApplication::palette().color(group, schemeText);
-                pal.setColor(group, role, state.foreground().isValid() ? state.foreground() : none);
+                pal.setColor(group, role, foreground.isValid() ? foreground : none);
             }
         }
         widget->setPalette(pal);

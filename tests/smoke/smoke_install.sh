@@ -110,7 +110,7 @@ window() { visible_window "$1" --pid "$app" --name "KOV's"; }
 splash=$(window 312) || fail "the installed game's splash did not come up"
 xdotool mousemove --window "$splash" 150 100 click 1
 table=$(window 714) || fail "the installed game's table did not come up"
-keys "$table" alt+f Return Return
+keys "$table" alt+f:1 Return:2 Return:0
 slots=$(window 648) || fail "the installed game's slot machine did not come up"
 keys "$slots" Return alt+s
 module=
@@ -134,7 +134,7 @@ splash=$(window 312) || fail "the installed game's splash did not come up again"
 xdotool mousemove --window "$splash" 150 100 click 1
 table=$(window 714) || fail "the installed game's table did not come up again"
 ! grep -q kovs21-fetch "/proc/$app/maps" || fail "the installed game loaded its fetch module before any song"
-keys "$table" alt+o Right Right Right Return
+keys "$table" alt+o:1 Right:1 Right:1 Right:1 Return:0
 for _ in $(seq 100); do
     grep -q "GET /dadeded/song1.mid" "$work/served" && break
     sleep 0.1

@@ -120,6 +120,10 @@ for _ in $(seq 100); do
 done
 [ -n "$module" ] || fail "the installed game loaded no synth module at its first beep: $(cat "$work/game.log")"
 [[ $module == "$root/"* ]] || fail "the installed game took its synth module from $module, outside the installed tree"
+# The manual page names the folder it came from.
+named=$(sed -n 's/^ *\([^ ]*\)\/kovs21-synth\.so$/\1/p' <<<"$page")
+case $named in /*) named_folder=$dest$named ;; *) named_folder=$root/$named ;; esac
+[ "${module%/*}" = "$named_folder" ] || fail "the manual page names ${named:-no folder} for the synth, which came from ${module%/*}"
 ! grep -q "no music or beeps" "$work/game.log" || fail "the installed game says: $(cat "$work/game.log")"
 kill "$app"
 wait "$app" 2>/dev/null || true

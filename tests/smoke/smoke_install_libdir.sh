@@ -2,12 +2,11 @@
 # The modules' one folder under a packager's libdir: absolute, as Fedora's and
 # openSUSE's packagers give it (/usr/lib64), or Debian's multiarch one
 # (lib/x86_64-linux-gnu). A scratch build configured so installs the synth and
-# fetch modules, the manual page, and a probe of the game's own module search
-# standing where the game is installed; the search must lead to the modules,
-# and the manual page must name the folder they are in. (The whole game is not
-# built again for it: the search is the game's, compiled with the folder the
-# configure step worked out; smoke_install runs the whole game from its
-# install.)
+# fetch modules and the manual page; the folder the game is compiled to search
+# (KOV_MODULE_DIR, from the game's folder) must lead to the modules, and the
+# manual page must name the folder they are in. (The whole game is not built
+# again for it: smoke_install runs the whole game from its install, and shows
+# that it finds its modules by that folder.)
 #
 #   smoke_install_libdir.sh SOURCE_DIR LIBDIR
 set -euo pipefail
@@ -20,7 +19,7 @@ fail() { echo "smoke_install_libdir: $libdir: $*"; exit 1; }
 build=$work/build dest=$work/dest prefix=/usr/local
 cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_INSTALL_PREFIX=$prefix \
     -DCMAKE_INSTALL_LIBDIR="$libdir" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "the configure step failed"; }
-nice cmake --build "$build" --target kovs21-synth kovs21-fetch kov_compressed moduledir_probe >"$work/build.log" 2>&1 ||
+nice cmake --build "$build" --target kovs21-synth kovs21-fetch kov_compressed >"$work/build.log" 2>&1 ||
     { tail -30 "$work/build.log"; fail "the build failed"; }
 for part in src/sound data; do
     DESTDIR=$dest cmake -DCMAKE_INSTALL_LOCAL_ONLY=ON -P "$build/$part/cmake_install.cmake" >/dev/null
@@ -36,14 +35,18 @@ case $libdir in
 *) [ "$folder" = "$prefix/$libdir/games/kovs21" ] || fail "the modules are in $folder, not in $prefix/$libdir/games/kovs21" ;;
 esac
 
-# The game's search, from where the game stands, finds them.
-mkdir -p "$dest$prefix/games"
-cp "$build/tests/sound/moduledir_probe" "$dest$prefix/games/kovs21"
-found=
-while IFS= read -r file; do
-    [ -f "$file" ] && { found=$file; break; }
-done < <("$dest$prefix/games/kovs21")
-[ "$found" = "$dest$synth" ] || fail "the game, in $prefix/games, looks for its synth at: $("$dest$prefix/games/kovs21" | tr '\n' ' ')"
+# The game's search, from the folder the game is installed in, finds them.
+search=$(python3 - "$build/compile_commands.json" <<'PY'
+import json, re, sys
+for entry in json.load(open(sys.argv[1])):
+    if entry["file"].endswith("/modulefiles.cpp"):
+        print(re.search(r'KOV_MODULE_DIR=\\"([^\\]*)\\"', entry["command"]).group(1))
+        break
+PY
+)
+[ -n "$search" ] || fail "no KOV_MODULE_DIR in the compile command of modulefiles.cpp"
+found=$(realpath -m -s "$dest$prefix/games/$search")
+[ "$found" = "$dest$folder" ] || fail "the game, in $prefix/games, looks for its modules in ${found#"$dest"} ($search)"
 
 # The manual page names that folder: as installed under the game's own
 # folder (relative), or as it stands (absolute).
@@ -56,4 +59,4 @@ esac
 warnings=$(gzip -dc "$dest$prefix/share/man/man6/kovs21.6.gz" | groff -ww -z -man -Tutf8 2>&1) || fail "groff fails on the manual page"
 [ -z "$warnings" ] || fail "groff warns on the manual page: $warnings"
 
-echo "smoke_install_libdir: $libdir: the modules in $folder, found by the game from $prefix/games, named by the manual page ($named)"
+echo "smoke_install_libdir: $libdir: the modules in $folder, found by the game from $prefix/games ($search), named by the manual page ($named)"

@@ -8,7 +8,7 @@
 #
 #   songs_serve songs/ "$work/requests"  # sets $song_port
 #   id=$(visible_window 714 --name "KOV's")
-#   keys "$id" alt+o Right Return
+#   keys "$id" alt+o:1 Right:1 Return:0   # each menu key waits for the menus open
 #
 # $work is the scratch folder.
 
@@ -78,14 +78,63 @@ visible_window() {
     return 1
 }
 
-# Gives the window the keyboard and types the keys into it, one at a time, a
-# little apart so that each menu has opened before the next key.
-keys() {
-    local id=$1 key
-    shift
-    xdotool windowfocus --sync "$id"
-    for key in "$@"; do
-        xdotool key "$key"
-        sleep 0.2
+# Gives the window the keyboard and waits until it has it (a window manager
+# may take a while on a busy machine); 1 when it never comes.
+focus_window() {
+    local id=$1
+    for _ in $(seq 100); do
+        xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null || true
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && return 0
+        sleep 0.1
     done
+    return 1
+}
+
+# Prints how many of the game's menus are open: the pop-ups of its menu bars
+# and their submenus, each a window of its own while it is up, which the
+# window manager leaves alone (override-redirect); a tooltip is one too, and
+# says so.
+open_menus() {
+    local id count=0
+    for id in $(xdotool search --onlyvisible --classname kovs21 2>/dev/null); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_TOOLTIP && continue
+        count=$((count + 1))
+    done
+    echo "$count"
+}
+
+# Waits until COUNT of the game's menus are open, within SECONDS (20).
+menus_open() {
+    local count=$1 deadline=$((SECONDS + ${2:-20}))
+    while [ $SECONDS -lt $deadline ]; do
+        [ "$(open_menus)" = "$count" ] && return 0
+        sleep 0.05
+    done
+    echo "xserver.sh: $(open_menus) menus open, not $count" >&2
+    return 1
+}
+
+# Types the keys into the window that has the keyboard. A key written KEY:N
+# waits, once pressed, until N menus are open (0 when it chose a command),
+# which is what the key after it needs; keys between menus need no wait.
+type_keys() {
+    local key
+    for key in "$@"; do
+        case $key in
+        *:[0-9])
+            xdotool key "${key%:*}"
+            menus_open "${key##*:}" || return 1
+            ;;
+        *) xdotool key "$key" ;;
+        esac
+    done
+}
+
+# Gives the window the keyboard and types the keys into it (as type_keys).
+keys() {
+    local id=$1
+    shift
+    focus_window "$id" || { echo "xserver.sh: the window $id never had the keyboard" >&2; return 1; }
+    type_keys "$@"
 }

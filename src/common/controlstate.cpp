@@ -30,7 +30,7 @@ void ControlState::setText(const QString &text)
     emit changed();
 }
 
-void ControlState::setBackground(const QColor &colour)
+void ControlState::setBackground(const Colour &colour)
 {
     if (m_background == colour)
         return;
@@ -38,7 +38,7 @@ void ControlState::setBackground(const QColor &colour)
     emit changed();
 }
 
-void ControlState::setForeground(const QColor &colour)
+void ControlState::setForeground(const Colour &colour)
 {
     if (m_foreground == colour)
         return;

@@ -1,8 +1,30 @@
 #pragma once
 
-#include <QColor>
 #include <QObject>
 #include <QString>
+
+// A colour of a control as the rules give it: red, green, blue. The default
+// one is none, the control's own colour. The rules need no GUI, so this is
+// not the toolkit's colour; the window turns it into one (ui::bind).
+class Colour
+{
+public:
+    constexpr Colour() = default;
+    constexpr Colour(int red, int green, int blue) : m_red(red), m_green(green), m_blue(blue), m_valid(true) {}
+
+    constexpr bool isValid() const { return m_valid; }
+    constexpr int red() const { return m_red; }
+    constexpr int green() const { return m_green; }
+    constexpr int blue() const { return m_blue; }
+
+    friend constexpr bool operator==(const Colour &, const Colour &) = default;
+
+private:
+    int m_red = 0;
+    int m_green = 0;
+    int m_blue = 0;
+    bool m_valid = false;
+};
 
 // How a control stands when its window is created.
 struct ControlInit
@@ -27,14 +49,14 @@ public:
     bool visible() const { return m_visible; }
     const QString &text() const { return m_text; }
     // Invalid colours mean the control's own default.
-    const QColor &background() const { return m_background; }
-    const QColor &foreground() const { return m_foreground; }
+    const Colour &background() const { return m_background; }
+    const Colour &foreground() const { return m_foreground; }
 
     void setEnabled(bool on);
     void setVisible(bool on);
     void setText(const QString &text);
-    void setBackground(const QColor &colour);
-    void setForeground(const QColor &colour);
+    void setBackground(const Colour &colour);
+    void setForeground(const Colour &colour);
 
     void enable() { setEnabled(true); }
     void disable() { setEnabled(false); }
@@ -48,6 +70,6 @@ private:
     bool m_enabled;
     bool m_visible;
     QString m_text;
-    QColor m_background;
-    QColor m_foreground;
+    Colour m_background;
+    Colour m_foreground;
 };

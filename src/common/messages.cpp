@@ -1,8 +1,5 @@
 #include "messages.h"
 
-#include <QAccessible>
-#include <QAbstractButton>
-#include <QMessageBox>
 #include <QScopedValueRollback>
 
 void MessageService::show(const QString &text)
@@ -13,20 +10,4 @@ void MessageService::show(const QString &text)
         present(text);
     }
     emit closed();
-}
-
-void BoxMessageService::present(const QString &text)
-{
-    QMessageBox box;
-    box.setWindowTitle(QStringLiteral("KOV's 21!"));
-    box.setIcon(QMessageBox::NoIcon);
-    box.setText(text);
-    box.setTextFormat(Qt::PlainText);
-    box.setStandardButtons(QMessageBox::Ok);
-    // Plain OK, as on the desktops the game was made for: no picture on the button either.
-    if (QAbstractButton *ok = box.button(QMessageBox::Ok))
-        ok->setIcon(QIcon());
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setAccessibleName(text);
-    box.exec();
 }

@@ -29,10 +29,10 @@ private:
 };
 
 // The real message box: caption "KOV's 21!", no icon, one OK button,
-// modal to the whole program.
+// modal to the whole program. It is built with the widgets (messagebox.cpp),
+// so the rules, which only ever see a MessageService, need none.
 class BoxMessageService final : public MessageService
 {
-    Q_OBJECT
 public:
     using MessageService::MessageService;
 

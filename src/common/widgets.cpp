@@ -21,14 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
-#include <memory>
-#include <string_view>
-
-#if QT_CONFIG(xcb)
-#include <xcb/xcb.h>
-#endif
 
 #include "pictures.h"
 
@@ -37,6 +30,11 @@ namespace ui {
 namespace {
 
 QRect rectOf(Place p) { return twips::rect(p.left, p.top, p.width, p.height); }
+
+QColor toolkitColour(const Colour &colour)
+{
+    return colour.isValid() ? QColor(colour.red(), colour.green(), colour.blue()) : QColor();
+}
 
 // Black or white, whichever stands out more on `face` (by relative luminance).
 QColor contrasting(const QColor &face)
@@ -210,85 +208,6 @@ private:
     const QString m_asset;
 };
 
-#if QT_CONFIG(xcb)
-using XcbReply = std::unique_ptr<void, decltype(&std::free)>;
-
-// Whether the window manager is weston's own for XWayland, by the name it
-// gives its supporting window.
-bool isWestonsManager(xcb_connection_t *c, xcb_window_t root)
-{
-    const auto atom = [c](std::string_view name) {
-        const XcbReply reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, true, name.size(), name.data()), nullptr),
-                             &std::free);
-        return reply ? static_cast<xcb_intern_atom_reply_t *>(reply.get())->atom : xcb_atom_t(XCB_ATOM_NONE);
-    };
-    const auto property = [c](xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
-        return XcbReply(xcb_get_property_reply(c, xcb_get_property(c, false, window, name, type, 0, 64), nullptr),
-                        &std::free);
-    };
-    const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
-    const xcb_atom_t name = atom("_NET_WM_NAME");
-    const xcb_atom_t utf8 = atom("UTF8_STRING");
-    if (check == XCB_ATOM_NONE || name == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE)
-        return false;
-    const XcbReply supporting = property(root, check, XCB_ATOM_WINDOW);
-    auto *held = static_cast<xcb_get_property_reply_t *>(supporting.get());
-    if (!held || held->format != 32 || xcb_get_property_value_length(held) < 4)
-        return false;
-    const XcbReply named = property(*static_cast<xcb_window_t *>(xcb_get_property_value(held)), name, utf8);
-    auto *text = static_cast<xcb_get_property_reply_t *>(named.get());
-    return text && std::string_view(static_cast<const char *>(xcb_get_property_value(text)),
-                                    xcb_get_property_value_length(text)) == "Weston WM";
-}
-#endif
-
-// Weston's window manager for XWayland keeps a hidden window in its frame and
-// maps it again at the last place it heard of, which is where its own frame
-// stood, shadow included, and takes no later request to move it: so every
-// show would put the window a shadow's width up and left of where it was. Its
-// notice that the window stands at `place` (the frame's top-left corner) is
-// what it maps the window by. Other managers let go of a hidden window and
-// place it anew from the window's own request; they are told nothing, as a
-// made-up notice is no business of theirs.
-void tellFramingManager(QWidget &window, QPoint place)
-{
-#if QT_CONFIG(xcb)
-    // Only on X itself: the offscreen platform answers to the same interface
-    // without a connection to an X server.
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
-    if (!c)
-        return;
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    const std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-        xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr), &std::free);
-    if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE || !isWestonsManager(c, tree->root))
-        return;
-    // In the X server's pixels: scaling keeps each screen's top-left corner.
-    const QScreen *room = window.screen();
-    const QPoint origin = room ? room->geometry().topLeft() : QPoint();
-    const qreal scale = room ? room->devicePixelRatio() : 1.0;
-    const QPoint at = origin + (place - origin) * scale;
-    xcb_configure_notify_event_t notice{};
-    notice.response_type = XCB_CONFIGURE_NOTIFY;
-    notice.event = tree->parent;
-    notice.window = id;
-    notice.above_sibling = XCB_WINDOW_NONE;
-    notice.x = static_cast<int16_t>(at.x());
-    notice.y = static_cast<int16_t>(at.y());
-    notice.width = static_cast<uint16_t>(std::lround(window.width() * scale));
-    notice.height = static_cast<uint16_t>(std::lround(window.height() * scale));
-    xcb_send_event(c, false, tree->parent, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&notice));
-    xcb_flush(c);
-#else
-    Q_UNUSED(window);
-    Q_UNUSED(place);
-#endif
-}
-
 } // namespace
 
 QLabel *label(QWidget *parent, const QString &name, const QString &text, Place place,
@@ -441,19 +360,20 @@ void bind(QWidget *widget, ControlState &state, QPalette::ColorRole schemeText)
         } else if (auto *l = qobject_cast<QLabel *>(widget); l && l->pixmap().isNull())
             l->setText(state.text());
         QPalette pal = widget->palette();
-        if (state.background().isValid()) {
-            pal.setColor(QPalette::Window, state.background());
+        if (const QColor background = toolkitColour(state.background()); background.isValid()) {
+            pal.setColor(QPalette::Window, background);
             // Only a box's own face: a window's children keep their white text boxes.
             if (qobject_cast<QLineEdit *>(widget))
-                pal.setColor(QPalette::Base, state.background());
+                pal.setColor(QPalette::Base, background);
             widget->setAutoFillBackground(true);
         }
+        const QColor foreground = toolkitColour(state.foreground());
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             for (auto role : {QPalette::WindowText, QPalette::Text}) {
                 const QColor none = schemeText == QPalette::NoRole
                                         ? built.color(group, role)
                                         : QGuiApplication::palette().color(group, schemeText);
-                pal.setColor(group, role, state.foreground().isValid() ? state.foreground() : none);
+                pal.setColor(group, role, foreground.isValid() ? foreground : none);
             }
         }
         widget->setPalette(pal);
@@ -536,15 +456,17 @@ void Frame::setVisible(bool visible)
         // Placed by its frame, not by its client area: a window manager that
         // puts a hidden window back where its frame stood would otherwise raise
         // the window by its title bar at every show.
-        QPoint place = *m_hiddenAt;
+        QPoint place = m_hiddenAt->frame;
         if (const QScreen *room = screen())
             place.setY(std::max(place.y(), room->availableGeometry().top()));
         move(place);
-        tellFramingManager(*this, place);
+        m_hiddenAt->tellWeston(*this, place - m_hiddenAt->frame);
     } else if (!visible && isVisible() && testAttribute(Qt::WA_Mapped)) {
         // Only a window that has been on the screen has a place of its own: one
         // hidden again before it came up (a guard's doing) keeps the last one.
-        m_hiddenAt = frameGeometry().topLeft();
+        // Where the X server has it, where there is one: a manager may have
+        // moved it without a word to Qt.
+        m_hiddenAt = wm::HiddenPlace::of(*this);
     }
     QMainWindow::setVisible(visible);
 }

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include "windowmanager.h"
+
 class ControlState;
 class QAction;
 class QLabel;
@@ -101,7 +103,7 @@ protected:
 private:
     QWidget *m_client;
     Border m_border;
-    std::optional<QPoint> m_hiddenAt; // the frame's top-left corner
+    std::optional<wm::HiddenPlace> m_hiddenAt;
 };
 
 } // namespace ui

@@ -373,9 +373,9 @@ void OnePlayerRules::settlementTick()
     // Otherwise one side is over 21: the settlement stays armed and idle.
 }
 
-void OnePlayerRules::applyTheme(const QColor &window, const QColor &userBox,
-                                const QColor &dealerBox, int pile, int portrait,
-                                const QColor &speech)
+void OnePlayerRules::applyTheme(const Colour &window, const Colour &userBox,
+                                const Colour &dealerBox, int pile, int portrait,
+                                const Colour &speech)
 {
     frmtw.setBackground(window);
     table.uservalue.setBackground(userBox);
@@ -392,20 +392,20 @@ void OnePlayerRules::applyTheme(const QColor &window, const QColor &userBox,
 // An invalid colour for the dealer's line means the desktop's button-text colour.
 void OnePlayerRules::standardTheme()
 {
-    const QColor green(0, 128, 0);
-    applyTheme(green, green, green, 0, 0, QColor());
+    const Colour green(0, 128, 0);
+    applyTheme(green, green, green, 0, 0, Colour());
 }
 
 void OnePlayerRules::redBlackTheme()
 {
-    const QColor red(255, 0, 0);
-    applyTheme(red, red, red, 1, 1, QColor());
+    const Colour red(255, 0, 0);
+    applyTheme(red, red, red, 1, 1, Colour());
 }
 
 void OnePlayerRules::multiColouredTheme()
 {
-    applyTheme(QColor(0, 0, 255), QColor(0, 255, 0), QColor(255, 255, 0), 2, 2,
-               QColor(255, 255, 0));
+    applyTheme(Colour(0, 0, 255), Colour(0, 255, 0), Colour(255, 255, 0), 2, 2,
+               Colour(255, 255, 0));
 }
 
 void OnePlayerRules::songChosen(const QString &player)

@@ -5,7 +5,6 @@
 #include "controlstate.h"
 #include "timers.h"
 
-#include <QColor>
 #include <QObject>
 #include <QStringList>
 #include <array>
@@ -103,8 +102,8 @@ private:
     void playerCheck(const QString &bustMessage);
     // The dealer's checks after a card drawn on its timer.
     void dealerChecks();
-    void applyTheme(const QColor &window, const QColor &userBox, const QColor &dealerBox, int pile,
-                    int portrait, const QColor &speech);
+    void applyTheme(const Colour &window, const Colour &userBox, const Colour &dealerBox, int pile,
+                    int portrait, const Colour &speech);
     std::array<int, 5> userRow() const;
     std::array<int, 5> dealerRow() const;
 

@@ -45,6 +45,9 @@ constexpr bool isHostName(std::string_view host)
     }
 }
 
+// Four numbers of 0 to 255 between dots, as the end of an IPv6 address holds
+// them: without a leading zero, which QUrl refuses there (it could be read as
+// octal).
 constexpr bool isIPv4(std::string_view text)
 {
     int parts = 0;
@@ -52,12 +55,13 @@ constexpr bool isIPv4(std::string_view text)
     while (true) {
         int value = 0;
         int digits = 0;
+        const auto start = at;
         while (at < text.size() && isDigit(text[at])) {
             value = value * 10 + (text[at++] - '0');
             if (++digits > 3)
                 return false;
         }
-        if (digits == 0 || value > 255)
+        if (digits == 0 || value > 255 || (digits > 1 && text[start] == '0'))
             return false;
         ++parts;
         if (at == text.size())

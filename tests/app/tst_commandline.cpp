@@ -204,6 +204,13 @@ void CommandLineTest::mistakesEndWithOneLineAndStatusTwo_data()
     QTest::newRow("Qt's option without its value") << QStringList{"-session"} << QStringList() << "'-session'";
     QTest::newRow("Qt's option with a value it takes none of")
         << QStringList{"-reverse=yes"} << QStringList() << "Unexpected value after '-reverse'";
+    QTest::newRow("the same, with two dashes")
+        << QStringList{"--nograb=1"} << QStringList() << "Unexpected value after '--nograb'";
+    // Named with the one dash typed, not the parser's two.
+    QTest::newRow("unknown option after one dash, with a value")
+        << QStringList{"-fullscreen=1"} << QStringList() << "unknown option '-fullscreen';";
+    QTest::newRow("unknown option after one dash, with a value holding '='")
+        << QStringList{"-fullscreen=a=b"} << QStringList() << "unknown option '-fullscreen';";
     QTest::newRow("a mistake beside Qt's options")
         << QStringList{"-session", "1a2b", "--bogus", "-reverse"} << QStringList() << "'--bogus'";
 }
@@ -360,6 +367,9 @@ void CommandLineTest::qtGetsItsOptionsAndThePlatformForTheSession_data()
     QTest::newRow("the game's options stay the game's")
         << QStringList{"--dealer-song-server", "http://d.test", "-reverse", "-band-song-server=http://b.test"}
         << QStringList() << QStringList{"-reverse"};
+    QTest::newRow("a value after '=' holds every '=' after the first")
+        << QStringList{"--qwindowtitle=a=b", "-style==Fusion", "-qmljsdebugger=port:1,name=x"} << QStringList()
+        << QStringList{"-qwindowtitle", "a=b", "-style", "=Fusion", "-qmljsdebugger=port:1,name=x"};
     QTest::newRow("a value is a value, whatever it looks like")
         << QStringList{"-qwindowtitle", "-reverse", "-session", "--help"} << QStringList()
         << QStringList{"-qwindowtitle", "-reverse", "-session", "--help"};

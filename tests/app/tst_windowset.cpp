@@ -465,6 +465,30 @@ private slots:
         }
     }
 
+    void aWindowShownWhileItIsUpStaysWhereThePlayerMovedIt()
+    {
+        Program p;
+        p.windows.splashClicked();
+        OnePlayerWindow *tw = p.windows.frmtw();
+        QVERIFY(QTest::qWaitForWindowExposed(tw));
+        // Hidden once, so the table has a place of its own to come back to ...
+        tw->mnuslots->trigger();
+        p.windows.frmluckyslots()->mnureturn->trigger();
+        p.settle();
+        QVERIFY(QTest::qWaitForWindowExposed(tw));
+        // ... and then moved by the player.
+        tw->move(tw->frameGeometry().topLeft() + QPoint(60, 35));
+        const QPoint moved = tw->frameGeometry().topLeft();
+
+        // Information, then 1 Player: the table, up all along, is shown again.
+        tw->mnuinfo->trigger();
+        QVERIFY(p.windows.frminfo()->isVisible());
+        p.windows.frminfo()->mnu1p->trigger();
+        p.settle();
+        QVERIFY(tw->isVisible() && tw->isEnabled());
+        QCOMPARE(tw->frameGeometry().topLeft(), moved);
+    }
+
     void eachWindowIsMadeOnceAndOnlyWhenNeeded()
     {
         Program p;

@@ -67,8 +67,9 @@ exit_from() {
     local id=$1 state=$2 t0=
     for _ in 1 2 3; do
         close_messages || true
-        keys "$id" alt+f Up
-        # A message that a timer opened meanwhile took the keys: OK it, try again.
+        # A message that a timer opened meanwhile takes the keys, and no menu
+        # opens: OK it, try again.
+        keys "$id" alt+f:1 Up || continue
         message_box >/dev/null && continue
         t0=$(now_ms)
         xdotool key Return
@@ -139,7 +140,7 @@ dealer_drawing() {
 
 to_slots() {
     start_game
-    keys "$table" alt+f Return Return
+    keys "$table" alt+f:1 Return:2 Return:0
     slots=$(window_of_width 648) || fail "the slot window did not come up"
     sleep 0.3
 }
@@ -174,7 +175,7 @@ song_loading() {
     for song in "KOV's Song:trickle:" "How Many More Times:stall:Down"; do
         IFS=: read -r title mode down <<<"$song"
         start_game --dealer-song-server "http://127.0.0.1:$trickle" --band-song-server "http://127.0.0.1:$stall"
-        keys "$table" alt+o Right Right Right $down Return
+        keys "$table" alt+o:1 Right:1 Right:1 Right:1 $down Return:0
         for _ in $(seq 50); do
             [ -s "$work/$mode.requests" ] && break
             sleep 0.1
@@ -191,7 +192,7 @@ song_loading() {
 synth_loading() {
     songs_serve "$here/../../songs" "$work/served" || fail "the song server did not start"
     start_game --dealer-song-server "http://127.0.0.1:$song_port"
-    keys "$table" alt+o Right Right Right Return
+    keys "$table" alt+o:1 Right:1 Right:1 Right:1 Return:0
     for _ in $(seq 100); do
         grep -q "GET /dadeded/song1.mid" "$work/served" && break
         sleep 0.02

@@ -110,7 +110,7 @@ window() { visible_window "$1" --pid "$app" --name "KOV's"; }
 splash=$(window 312) || fail "the installed game's splash did not come up"
 xdotool mousemove --window "$splash" 150 100 click 1
 table=$(window 714) || fail "the installed game's table did not come up"
-keys "$table" alt+f Return Return
+keys "$table" alt+f:1 Return:2 Return:0
 slots=$(window 648) || fail "the installed game's slot machine did not come up"
 keys "$slots" Return alt+s
 module=
@@ -120,6 +120,10 @@ for _ in $(seq 100); do
 done
 [ -n "$module" ] || fail "the installed game loaded no synth module at its first beep: $(cat "$work/game.log")"
 [[ $module == "$root/"* ]] || fail "the installed game took its synth module from $module, outside the installed tree"
+# The manual page names the folder it came from.
+named=$(sed -n 's/^ *\([^ ]*\)\/kovs21-synth\.so$/\1/p' <<<"$page")
+case $named in /*) named_folder=$dest$named ;; *) named_folder=$root/$named ;; esac
+[ "${module%/*}" = "$named_folder" ] || fail "the manual page names ${named:-no folder} for the synth, which came from ${module%/*}"
 ! grep -q "no music or beeps" "$work/game.log" || fail "the installed game says: $(cat "$work/game.log")"
 kill "$app"
 wait "$app" 2>/dev/null || true
@@ -134,7 +138,7 @@ splash=$(window 312) || fail "the installed game's splash did not come up again"
 xdotool mousemove --window "$splash" 150 100 click 1
 table=$(window 714) || fail "the installed game's table did not come up again"
 ! grep -q kovs21-fetch "/proc/$app/maps" || fail "the installed game loaded its fetch module before any song"
-keys "$table" alt+o Right Right Right Return
+keys "$table" alt+o:1 Right:1 Right:1 Right:1 Return:0
 for _ in $(seq 100); do
     grep -q "GET /dadeded/song1.mid" "$work/served" && break
     sleep 0.1

@@ -66,33 +66,28 @@ wait_for() {
 "$bin" --dealer-song-server "http://127.0.0.1:$port" >/dev/null 2>"$work/game.err" &
 app=$!
 
-# From the splash to the one-player table (714 pixels wide), which takes the
-# keyboard: there is no window manager to give it.
+# From the splash to the one-player table (714 pixels wide).
 visible_window 312 --name "KOV's 21!" >/dev/null || fail "the splash window did not come up"
 xdotool mousemove 500 400 click 1
 table=$(visible_window 714 --name "KOV's 21!") || fail "the one-player window did not come up"
-sleep 0.5
-xdotool windowfocus --sync "$table"
 
 # Options (Alt+O), then right along the menu bar past Help and Themes to
 # MIDI Songs, whose first command is KOV's Song.
-xdotool key alt+o
-sleep 0.3
-xdotool key Right Right Right
-sleep 0.3
-xdotool key Return
+keys "$table" alt+o:1 Right:1 Right:1 Right:1 Return:0 || fail "the MIDI Songs menu did not work"
 wait_for "$work/requests" '"GET /dadeded/song1.mid HTTP/1.1" 200' 15 \
     || fail "the song server was not asked for /dadeded/song1.mid"
 [ "$(grep -c '"GET ' "$work/requests")" = 1 ] || fail "the game asked for more than the one song"
 
-# Time for the synth to load and for the song to start (or find no sound card).
-sleep 2
+# The song in the synth's hands: the engine has loaded its module (whether
+# or not a sound card then takes the song).
+synth_loaded() { grep -q kovs21-synth "/proc/$app/maps" 2>/dev/null; }
+deadline=$((SECONDS + 20))
+until synth_loaded || [ $SECONDS -ge $deadline ]; do sleep 0.05; done
+synth_loaded || fail "the game fetched the song but never loaded its synth"
 kill -0 "$app" 2>/dev/null || fail "the game ended by itself"
 
 # File, Exit (the command below Mini-Game): the game ends at once, the song with it.
-xdotool key alt+f
-sleep 0.3
-xdotool key Down Return
+keys "$table" alt+f:1 Down Return || fail "the File menu did not open"
 ms() { echo $(($(date +%s%N) / 1000000)); }
 pressed=$(ms)
 while kill -0 "$app" 2>/dev/null && [ $(($(ms) - pressed)) -lt 2000 ]; do

@@ -3,8 +3,9 @@
 # screen and its seat a window of a private X server. Started as a menu entry
 # starts it (WAYLAND_DISPLAY and DISPLAY set, no QT_QPA_PLATFORM), the game
 # says nothing on its error stream and runs on XWayland, switching through
-# every window by its menus: each window the game placed comes back exactly
-# where it was hidden, and no title bar is ever above the screen. Without an X
+# every window by its menus: each window comes back exactly where it was
+# hidden, also after the player dragged it and where weston placed it itself,
+# and no title bar is ever above the screen. Without an X
 # display it runs on Wayland itself, quietly; and a platform the player names,
 # by QT_QPA_PLATFORM or -platform, wins.
 #
@@ -16,6 +17,8 @@
 #
 # weston's window manager for XWayland tells a program nothing of where its
 # window is (see PLACES_UNTOLD in windowplaces.sh): first places are logged.
+# The drags are the compositor's seat's, so the private X server's pointer
+# makes them.
 set -euo pipefail
 bin=$1
 rounds=${2:-2}
@@ -84,6 +87,7 @@ quiet() {
 
 # As a menu entry starts it, with XWayland there: every window on XWayland's X
 # server, through round after round of switching, and not a word on stderr.
+PLACES_POINTER_DISPLAY=$DISPLAY
 export DISPLAY=$xwayland
 . "$here/windowplaces.sh"
 PLACES_UNTOLD=1
@@ -93,7 +97,7 @@ kill -0 "$app" 2>/dev/null || fail "the game ended by itself"
 quiet "with XWayland"
 stop_game
 sed 's/^/  /' "$places_log"
-echo "smoke: wayland: with XWayland, quiet, every window the game placed came back where it was hidden, $rounds rounds"
+echo "smoke: wayland: with XWayland, quiet, every window came back where it was hidden, drags and all, $rounds rounds"
 
 # With no X display, on Wayland itself: the compositor has the splash, quietly.
 splash_on_wayland() {

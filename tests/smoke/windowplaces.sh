@@ -12,14 +12,17 @@
 # all, where it was when it was hidden; no title bar is ever above the top of
 # the screen. In the second round the player drags the one-player table and
 # the first slot window by their title bars (where a window manager draws
-# them), and they must come back where they were left.
+# them), and they must come back where they were left; and a table shown
+# again while it is up (Information, then 1 Player) stays where it is.
 #
 # PLACES_UNTOLD=1 is for a window manager that never tells a program where
 # its window is (weston's, for XWayland): it puts a new window's frame, not
-# its client area, where the program asked, and it moves a window (a drag, its
-# own placing of a window the system places) without a word. There the first
-# shows, the drags and the later shows of a window the system places are not
-# checked; every other show is, and every title bar.
+# its client area, where the program asked. There the first shows are not
+# checked; every later show is, also after a drag and for the window the
+# system places, and every title bar.
+#
+# PLACES_POINTER_DISPLAY is the X display whose pointer drags the windows,
+# where it is not DISPLAY (a compositor's seat in a window of its own).
 
 # name caption width client-height left top menu-bar (pixels; "-" where the
 # system places it)
@@ -121,20 +124,13 @@ _places_read() {
     [ "$fy" -ge 0 ] || fail "$what: the title bar of $name is above the top of the screen (frame at $fx,$fy)"
 }
 
-# Whether the system, not the game, places the window at its first show.
-_places_system_placed() {
-    local left
-    read -r _ _ _ _ left _ _ < <(grep "^$1 " <<<"$_places_table")
-    [ "$left" = - ]
-}
-
 # Checks a window that a command has just shown (or left shown), and
 # remembers where it is.
 places_check() {
     local name=$1 what=$2 previous
     _places_read "$name" "$what"
     previous=${_places_last[$name]:-}
-    if [ -n "${PLACES_UNTOLD:-}" ] && { [ -z "$previous" ] || _places_system_placed "$name"; }; then
+    if [ -n "${PLACES_UNTOLD:-}" ] && [ -z "$previous" ]; then
         :
     elif [ -z "$previous" ]; then
         local height left top bar cx cy
@@ -165,53 +161,47 @@ places_hidden() {
     fail "$what: $name stayed up"
 }
 
-# Gives a window the keyboard and waits until it has it (on a busy machine the
-# window manager can take a while).
-_places_focus() {
-    local id=$1
-    for _ in $(seq 50); do
-        xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null || true
-        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && break
-        sleep 0.1
-    done
-    sleep 0.2
-}
-
-# Types keys into a window.
+# Types keys into a window (as scripts/xserver.sh's keys: KEY:N waits until N
+# menus are open).
 _places_keys() {
-    local id=$1
-    shift
-    _places_focus "$id"
-    for k in "$@"; do
-        xdotool key "$k"
-        sleep 0.25
-    done
+    keys "$@" || fail "the keys $* did not reach the game's menus"
 }
 
-# Clicks a point of the window's menu bar, counted from its left.
+# Clicks a point of the window's menu bar, counted from its left: a menu,
+# which is waited for, or with "command" a command standing on the bar.
 _places_menu_click() {
-    local id=$1 x=$2
-    _places_focus "$id"
+    local id=$1 x=$2 what=${3:-menu}
+    focus_window "$id" || fail "the window $id never had the keyboard"
     xdotool mousemove --window "$id" "$x" $((_places_menu / 2)) click 1
-    sleep 0.4
+    [ "$what" = command ] || menus_open 1 || fail "the click on the menu bar of $id opened no menu"
 }
 
-# Drags the window by its title bar (the frame's strip above the client) by dx, dy.
+# Drags the window by its title bar (the frame's strip above the client) by
+# dx, dy, and waits until its frame is there. A press that took no hold of
+# the title bar (the manager still busy with the window) leaves the frame
+# where it was, and the drag is made again.
 _places_drag() {
     local name=$1 dx=$2 dy=$3 id=${_places_id[$1]} fx fy cx cy
     read -r fx fy cx cy <<<"${_places_last[$name]}"
-    [ "$cy" -gt "$fy" ] && [ -z "${PLACES_UNTOLD:-}" ] || return 0 # no title bar to take hold of
-    local x=$((cx + 60)) y=$((cy - 8))
-    xdotool mousemove "$x" "$y" sleep 0.2 mousedown 1 sleep 0.2
-    for step in 1 2 3 4 5; do
-        xdotool mousemove $((x + dx * step / 5)) $((y + dy * step / 5)) sleep 0.1
+    [ "$cy" -gt "$fy" ] || return 0 # no title bar to take hold of
+    local x=$((cx + 60)) y=$((cy - 8)) pointer=${PLACES_POINTER_DISPLAY:-$DISPLAY} fx2= fy2=
+    for _ in 1 2 3; do
+        DISPLAY=$pointer xdotool mousemove "$x" "$y" mousedown 1
+        for step in 1 2 3 4 5; do
+            DISPLAY=$pointer xdotool mousemove $((x + dx * step / 5)) $((y + dy * step / 5))
+        done
+        DISPLAY=$pointer xdotool mouseup 1
+        local deadline=$((SECONDS + 5))
+        while [ $SECONDS -lt $deadline ]; do
+            read -r fx2 fy2 < <(_places_frame "$id")
+            [ "$fx2" = $((fx + dx)) ] && [ "$fy2" = $((fy + dy)) ] && break 2
+            sleep 0.1
+        done
+        [ "$fx2" = "$fx" ] && [ "$fy2" = "$fy" ] || break
     done
-    xdotool mouseup 1
-    sleep 0.5
-    _places_read "$name" "dragged by $dx,$dy"
-    read -r fx2 fy2 _ _ <<<"$_places_reading"
     [ "$fx2" = $((fx + dx)) ] && [ "$fy2" = $((fy + dy)) ] ||
         fail "the drag of $name by $dx,$dy took its frame from $fx,$fy to $fx2,$fy2"
+    _places_read "$name" "dragged by $dx,$dy"
     _places_last[$name]=$_places_reading
 }
 
@@ -227,7 +217,6 @@ places_start_game() {
         sleep 0.1
     done
     [ -n "$splash" ] || fail "the splash did not come up"
-    sleep 0.5
     xdotool mousemove --window "$splash" 150 100 click 1
     places_check tw "the splash clicked"
     # The splash shows the table once more at its second tick (8 s), and a
@@ -242,51 +231,60 @@ _places_round() {
     local round=$1 id
     id=${_places_id[tw]}
     # File, Mini-Game, Lucky Slots! and back by File, Return to 21!.
-    _places_keys "$id" alt+f Return Return
+    _places_keys "$id" alt+f:1 Return:2 Return:0
     places_hidden tw "round $round: Lucky Slots!"
     places_check slots "round $round: Lucky Slots!"
     if [ "$round" = 2 ]; then _places_drag slots 40 30; fi
-    _places_keys "${_places_id[slots]}" alt+f Return
+    _places_keys "${_places_id[slots]}" alt+f:1 Return:0
     places_hidden slots "round $round: Return to 21!"
     places_check tw "round $round: Return to 21!"
     if [ "$round" = 2 ]; then _places_drag tw 50 -30; fi
     # Options, 2 Players!; its Lucky Slots and back; 1 Player!.
-    _places_keys "${_places_id[tw]}" alt+o Return
+    _places_keys "${_places_id[tw]}" alt+o:1 Return:0
     places_check tw2 "round $round: 2 Players!"
     places_hidden tw "round $round: 2 Players!"
-    _places_keys "${_places_id[tw2]}" alt+f Return Return
+    _places_keys "${_places_id[tw2]}" alt+f:1 Return:2 Return:0
     places_check slots2 "round $round: Lucky Slots (two players)"
     places_hidden tw2 "round $round: Lucky Slots (two players)"
-    _places_keys "${_places_id[slots2]}" alt+f Return
+    _places_keys "${_places_id[slots2]}" alt+f:1 Return:0
     places_hidden slots2 "round $round: Return to 21! (second slots)"
     places_check tw2 "round $round: Return to 21! (second slots)"
-    _places_keys "${_places_id[tw2]}" alt+o Return
+    _places_keys "${_places_id[tw2]}" alt+o:1 Return:0
     places_hidden tw2 "round $round: 1 Player!"
     places_check tw "round $round: 1 Player!"
+    # Help, Information and back by 1 Player: the table, up all along (and
+    # dragged once more in the second round), is shown again where it stands.
+    if [ "$round" = 2 ]; then _places_drag tw -40 25; fi
+    _places_keys "${_places_id[tw]}" alt+o:1 Right:1 Return:0
+    places_check info "round $round: Information over the table"
+    _places_menu_click "${_places_id[info]}" 40 # Back to the Game...
+    type_keys Down Return:0                     # 1 Player
+    places_hidden info "round $round: 1 Player over the table"
+    places_check tw "round $round: 1 Player over the table"
     # Help, Information; Card Values; Game Information; back to two players.
-    _places_keys "${_places_id[tw]}" alt+o Right Return
+    _places_keys "${_places_id[tw]}" alt+o:1 Right:1 Return:0
     places_check info "round $round: Information"
-    _places_menu_click "${_places_id[info]}" 150 # Card Values
+    _places_menu_click "${_places_id[info]}" 150 command # Card Values
     places_hidden info "round $round: Card Values"
     places_check cv "round $round: Card Values"
-    _places_menu_click "${_places_id[cv]}" 160 # Game Information
+    _places_menu_click "${_places_id[cv]}" 160 command # Game Information
     places_hidden cv "round $round: Game Information"
     places_check info "round $round: Game Information"
     _places_menu_click "${_places_id[info]}" 40 # Back to the Game...
-    xdotool key Down Down Return               # 2 Player
+    type_keys Down Down Return:0                # 2 Player
     places_hidden info "round $round: 2 Player"
     places_hidden tw "round $round: 2 Player"
     places_check tw2 "round $round: 2 Player"
     # Help, Information from two players, and back to one player.
-    _places_keys "${_places_id[tw2]}" alt+o Right Return
+    _places_keys "${_places_id[tw2]}" alt+o:1 Right:1 Return:0
     places_check info "round $round: Information (two players)"
     _places_menu_click "${_places_id[info]}" 40
-    xdotool key Down Return # 1 Player
+    type_keys Down Return:0 # 1 Player
     places_hidden info "round $round: 1 Player"
     places_hidden tw2 "round $round: 1 Player"
     places_check tw "round $round: 1 Player (from Game Info)"
     # Help, About, and its OK.
-    _places_keys "${_places_id[tw]}" alt+o Right Down Return
+    _places_keys "${_places_id[tw]}" alt+o:1 Right:1 Down Return:0
     places_check about "round $round: About"
     xdotool mousemove --window "${_places_id[about]}" 104 192 click 1 # OK
     places_hidden about "round $round: OK"

@@ -5,6 +5,15 @@
 
 #include <QtTest>
 
+// A colour as a failed comparison names it.
+char *toString(const Colour &colour)
+{
+    if (!colour.isValid())
+        return qstrdup("none");
+    return QTest::toString(
+        QStringLiteral("rgb(%1, %2, %3)").arg(colour.red()).arg(colour.green()).arg(colour.blue()));
+}
+
 // Drives the one-player table without a window: scripted cards, recorded
 // messages, and the dealer's timer ticked by hand.
 class OnePlayerRulesTest : public QObject
@@ -601,30 +610,30 @@ private slots:
     void themes_data()
     {
         QTest::addColumn<int>("theme");
-        QTest::addColumn<QColor>("window");
-        QTest::addColumn<QColor>("userBox");
-        QTest::addColumn<QColor>("dealerBox");
+        QTest::addColumn<Colour>("window");
+        QTest::addColumn<Colour>("userBox");
+        QTest::addColumn<Colour>("dealerBox");
         QTest::addColumn<int>("pile");
         QTest::addColumn<int>("portrait");
-        QTest::addColumn<QColor>("speech");
+        QTest::addColumn<Colour>("speech");
 
-        QTest::newRow("Standard") << 0 << QColor(0, 128, 0) << QColor(0, 128, 0) << QColor(0, 128, 0)
-                                  << 0 << 0 << QColor();
-        QTest::newRow("Red & Black") << 1 << QColor(255, 0, 0) << QColor(255, 0, 0)
-                                     << QColor(255, 0, 0) << 1 << 1 << QColor();
-        QTest::newRow("Multi-Coloured") << 2 << QColor(0, 0, 255) << QColor(0, 255, 0)
-                                        << QColor(255, 255, 0) << 2 << 2 << QColor(255, 255, 0);
+        QTest::newRow("Standard") << 0 << Colour(0, 128, 0) << Colour(0, 128, 0) << Colour(0, 128, 0)
+                                  << 0 << 0 << Colour();
+        QTest::newRow("Red & Black") << 1 << Colour(255, 0, 0) << Colour(255, 0, 0)
+                                     << Colour(255, 0, 0) << 1 << 1 << Colour();
+        QTest::newRow("Multi-Coloured") << 2 << Colour(0, 0, 255) << Colour(0, 255, 0)
+                                        << Colour(255, 255, 0) << 2 << 2 << Colour(255, 255, 0);
     }
 
     void themes()
     {
         QFETCH(int, theme);
-        QFETCH(QColor, window);
-        QFETCH(QColor, userBox);
-        QFETCH(QColor, dealerBox);
+        QFETCH(Colour, window);
+        QFETCH(Colour, userBox);
+        QFETCH(Colour, dealerBox);
         QFETCH(int, pile);
         QFETCH(int, portrait);
-        QFETCH(QColor, speech);
+        QFETCH(Colour, speech);
 
         Table t;
         // Mid-hand: the theme must leave the game alone.

@@ -51,6 +51,7 @@ private slots:
     void playersHaveTheirSongsAddresses();
     void songServersAreOnlyHostAndPort_data();
     void songServersAreOnlyHostAndPort();
+    void everyIPv6ServerTheRuleLetsThroughQtTakes();
     void songsUpToFourMebibytesPlayAndLargerOnesAreRefused_data();
     void songsUpToFourMebibytesPlayAndLargerOnesAreRefused();
     void aServerThatNeverFinishesIsGivenThirtySecondsInAll();
@@ -148,6 +149,12 @@ void SongJukeboxTest::songServersAreOnlyHostAndPort_data()
     QTest::newRow("non-ASCII letter") << "http://s\u00f6ngs.example" << "";
     QTest::newRow("ipv6, all eight groups") << "http://[1:2:3:4:5:6:7:8]:80" << "http://[1:2:3:4:5:6:7:8]:80";
     QTest::newRow("ipv6 with an ipv4 end") << "http://[::ffff:127.0.0.1]" << "http://[::ffff:127.0.0.1]";
+    QTest::newRow("ipv6, a gap for the last group") << "http://[1:2:3:4:5:6:7::]" << "http://[1:2:3:4:5:6:7:0]";
+    QTest::newRow("ipv6, a gap and eight groups") << "http://[1:2:3:4::5:6:7:8]" << "";
+    QTest::newRow("ipv6, a leading gap and eight groups") << "http://[::1:2:3:4:5:6:7:8]" << "";
+    QTest::newRow("ipv6, a gap and eight groups with ipv4") << "http://[1:2:3:4:5:6::1.2.3.4]" << "";
+    QTest::newRow("ipv6, ipv4 end with a leading zero") << "http://[::ffff:127.0.0.01]" << "";
+    QTest::newRow("ipv6, ipv4 end of zeros") << "http://[::ffff:0.0.0.0]" << "http://[::ffff:0.0.0.0]";
     QTest::newRow("ipv6, two gaps") << "http://[1::2::3]" << "";
     QTest::newRow("ipv6, nine groups") << "http://[1:2:3:4:5:6:7:8:9]" << "";
     QTest::newRow("ipv6, group of five digits") << "http://[12345::]" << "";
@@ -167,6 +174,42 @@ void SongJukeboxTest::songServersAreOnlyHostAndPort()
         QVERIFY(url->isValid());
         QCOMPARE(url->toString(), server);
     }
+}
+
+void SongJukeboxTest::everyIPv6ServerTheRuleLetsThroughQtTakes()
+{
+    // Every shape of an address: up to nine groups, a gap ("::") before any of
+    // them or none, and an IPv4 end or none, with and without a leading zero.
+    // A server the rule lets through and Qt then refuses would never be asked
+    // for a song, and nothing would say why.
+    const QStringList groups{"1", "ffff"};
+    const QStringList ends{"", "1.2.3.4", "0.0.0.0", "1.2.3.04", "01.2.3.4"};
+    int taken = 0;
+    for (int count = 0; count <= 9; ++count) {
+        for (int gap = -1; gap <= count; ++gap) {
+            for (const QString &end : ends) {
+                for (const QString &group : groups) {
+                    QStringList parts(count, group);
+                    if (!end.isEmpty())
+                        parts << end;
+                    QString address;
+                    for (int i = 0; i < parts.size(); ++i)
+                        address += (i == gap ? QStringLiteral("::") : i ? QStringLiteral(":") : QString()) + parts[i];
+                    if (gap == parts.size())
+                        address += QStringLiteral("::");
+                    const QString text = QStringLiteral("http://[%1]:8000").arg(address);
+                    const std::optional<QUrl> url = songs::parseSongServer(text);
+                    if (!url)
+                        continue;
+                    ++taken;
+                    QVERIFY2(url->isValid() && !url->host().isEmpty(),
+                             qPrintable(text + QStringLiteral(": ") + url->errorString()));
+                    QCOMPARE(QUrl(text, QUrl::StrictMode).host(), url->host());
+                }
+            }
+        }
+    }
+    QVERIFY(taken > 0);
 }
 
 void SongJukeboxTest::songsUpToFourMebibytesPlayAndLargerOnesAreRefused_data()

@@ -59,7 +59,7 @@ port=$song_port
 rss_of() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 synth_mapped() { grep -q kovs21-synth "/proc/$1/maps"; }
 # The MIDI Songs menu: Options, then right past Help and Themes.
-songs_menu() { xdotool key alt+o && sleep 0.3 && xdotool key Right Right Right && sleep 0.3; }
+songs_menu() { type_keys alt+o:1 Right:1 Right:1 Right:1; }
 
 song_run() {
     HOME=$work/home PULSE_SERVER=unix:$work/no-sound-server \
@@ -77,7 +77,7 @@ song_run() {
     table=$(xdotool search --onlyvisible --name "KOV's 21!" | head -1)
     xdotool windowfocus --sync "$table"
     before=$(rss_of $game)
-    songs_menu && xdotool key Return
+    songs_menu && type_keys Return:0
     for _ in $(seq 200); do
         now=$(rss_of $game)
         [ "$now" -gt "$peak" ] && peak=$now
@@ -89,7 +89,7 @@ song_run() {
         [ "$now" -gt "$peak" ] && peak=$now
         sleep 0.05
     done
-    songs_menu && xdotool key Up Return
+    songs_menu && type_keys Up Return:0
     sleep 2
     after=$(rss_of $game)
     kill $game

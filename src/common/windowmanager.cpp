@@ -1,0 +1,149 @@
+#include "windowmanager.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#if defined(KOV_HAVE_XCB) && QT_CONFIG(xcb)
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include <xcb/xcb.h>
+#define KOV_X11 1
+#endif
+
+namespace wm {
+
+#ifdef KOV_X11
+namespace {
+
+template<typename Reply>
+using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template<typename Reply>
+XcbReply<Reply> held(Reply *reply)
+{
+    return XcbReply<Reply>(reply, &std::free);
+}
+
+// The game's connection to the X server, or none off X: the offscreen
+// platform answers to the same interface without one.
+xcb_connection_t *connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Whether the window manager is weston's own for XWayland, by the name it
+// gives its supporting window.
+bool isWestonsManager(xcb_connection_t *c, xcb_window_t root)
+{
+    const auto atom = [c](std::string_view name) {
+        const auto reply = held(xcb_intern_atom_reply(c, xcb_intern_atom(c, true, name.size(), name.data()), nullptr));
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    };
+    const auto property = [c](xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+        return held(xcb_get_property_reply(c, xcb_get_property(c, false, window, name, type, 0, 64), nullptr));
+    };
+    const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
+    const xcb_atom_t name = atom("_NET_WM_NAME");
+    const xcb_atom_t utf8 = atom("UTF8_STRING");
+    if (check == XCB_ATOM_NONE || name == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE)
+        return false;
+    const auto supporting = property(root, check, XCB_ATOM_WINDOW);
+    if (!supporting || supporting->format != 32 || xcb_get_property_value_length(supporting.get()) < 4)
+        return false;
+    const auto named = property(*static_cast<xcb_window_t *>(xcb_get_property_value(supporting.get())), name, utf8);
+    return named && std::string_view(static_cast<const char *>(xcb_get_property_value(named.get())),
+                                     xcb_get_property_value_length(named.get())) == "Weston WM";
+}
+
+// The X server counts in the screen's own pixels; scaling keeps each
+// screen's top-left corner where it is.
+QPoint fromServer(const QWidget &window, QPoint place)
+{
+    const QScreen *room = window.screen();
+    const QPoint origin = room ? room->geometry().topLeft() : QPoint();
+    const qreal scale = room ? room->devicePixelRatio() : 1.0;
+    return origin + (place - origin) / scale;
+}
+
+qreal scaleOf(const QWidget &window) { return window.screen() ? window.screen()->devicePixelRatio() : 1.0; }
+
+} // namespace
+
+HiddenPlace HiddenPlace::of(const QWidget &window)
+{
+    HiddenPlace place{window.frameGeometry().topLeft(), std::nullopt};
+    xcb_connection_t *c = connection();
+    if (!c || !window.testAttribute(Qt::WA_WState_Created))
+        return place;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const auto tree = held(xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr));
+    if (!tree)
+        return place;
+    const auto onRoot =
+        held(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, tree->root, 0, 0), nullptr));
+    if (!onRoot)
+        return place;
+    // Qt's frame margins hold whatever a drag does to the place.
+    const QPoint margins = window.geometry().topLeft() - window.frameGeometry().topLeft();
+    place.frame = fromServer(window, QPoint(onRoot->dst_x, onRoot->dst_y)) - margins;
+    if (tree->parent != tree->root && tree->parent != XCB_WINDOW_NONE) {
+        const auto frame = held(xcb_get_geometry_reply(c, xcb_get_geometry(c, tree->parent), nullptr));
+        const auto frameOnRoot = held(xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, tree->parent, tree->root, 0, 0), nullptr));
+        if (frame && frameOnRoot)
+            place.managerFrame = QPoint(frameOnRoot->dst_x - frame->border_width, frameOnRoot->dst_y - frame->border_width);
+    }
+    return place;
+}
+
+void HiddenPlace::tellWeston(QWidget &window, QPoint shift) const
+{
+    xcb_connection_t *c = connection();
+    if (!c || !managerFrame)
+        return;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const auto tree = held(xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr));
+    if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE || !isWestonsManager(c, tree->root))
+        return;
+    // The place weston hears is the corner of its frame as drawn, and its
+    // frame window reaches a shadow's width (its theme's margin) beyond it.
+    constexpr QPoint westonShadow(32, 32);
+    const qreal scale = scaleOf(window);
+    const QPoint at = *managerFrame + westonShadow + shift * scale;
+    xcb_configure_notify_event_t notice{};
+    notice.response_type = XCB_CONFIGURE_NOTIFY;
+    notice.event = tree->parent;
+    notice.window = id;
+    notice.above_sibling = XCB_WINDOW_NONE;
+    notice.x = static_cast<int16_t>(at.x());
+    notice.y = static_cast<int16_t>(at.y());
+    notice.width = static_cast<uint16_t>(std::lround(window.width() * scale));
+    notice.height = static_cast<uint16_t>(std::lround(window.height() * scale));
+    // An event goes to the server as the protocol carries every event, 32
+    // bytes, whatever its own struct measures (a configure notice's is 28):
+    // xcb_send_event copies 32, so the rest is zeros of our own.
+    std::array<char, 32> wire{};
+    static_assert(sizeof notice <= wire.size());
+    std::memcpy(wire.data(), &notice, sizeof notice);
+    xcb_send_event(c, false, tree->parent, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, wire.data());
+    xcb_flush(c);
+}
+
+#else
+
+HiddenPlace HiddenPlace::of(const QWidget &window) { return {window.frameGeometry().topLeft(), std::nullopt}; }
+
+void HiddenPlace::tellWeston(QWidget &, QPoint) const {}
+
+#endif
+
+} // namespace wm

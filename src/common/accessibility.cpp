@@ -136,16 +136,9 @@ private:
 
     void tellIfInFront()
     {
-        if (inFront()) {
+        m_fresh = false;
+        if (inFront())
             tell();
-            return;
-        }
-        // Behind another game window what waits here brings none of that
-        // window's messages. Between a box and the window's return to the
-        // front it still may: the handler goes on after OK.
-        const QWidget *front = QApplication::activeWindow();
-        if (front && front != m_client->window() && !front->isModal())
-            m_fresh = false;
     }
 
     // A message comes up just after something was said here: that is what
@@ -185,8 +178,9 @@ private:
     QWidget *m_client;
     MessageService &m_messages;
     QList<Held> m_held;
-    // Something was said that may bring a message: since the last telling,
-    // and not while another window stood in front.
+    // Something was said that the reader has not been offered yet: a message
+    // that comes up before it is (a box later in the same handler, or a
+    // settlement posted ahead of the telling) is what it brought.
     bool m_fresh = false;
     QList<Notice *> m_notices;
 };

@@ -409,6 +409,8 @@ private slots:
         QTest::newRow("Space, Restart on") << "Space" << true << QList<int>{1, 2, 3} << "cmdspin";
         // The player went on from where Qt put the focus: he stays there.
         QTest::newRow("Space, then Tab on during the spin") << "Space Tab" << true << QList<int>{1, 2, 3} << "txttime";
+        QTest::newRow("Space, then a click in the clock and Shift+Tab back during the spin")
+            << "Space clock Backtab" << true << QList<int>{1, 2, 3} << "cmdRestart";
         // A mouse player sees what he always saw.
         QTest::newRow("a click") << "click" << false << QList<int>{1, 2, 3} << "txttime";
     }
@@ -440,8 +442,12 @@ private slots:
             RecordedMessages::runEventLoop();
             QVERIFY(!cmdspin->isEnabled());
             QVERIFY(QApplication::focusWidget() != cmdspin);
-            if (how.endsWith(QLatin1String("Tab")))
+            if (how.contains(QLatin1String(" Tab")))
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (how.contains(QLatin1String("clock")))
+                QTest::mouseClick(w->findChild<QLineEdit *>("txttime"), Qt::LeftButton);
+            if (how.contains(QLatin1String("Backtab")))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
             for (int i = 0; i < 3; ++i) {
                 w->rules().tmrslots.fire();
                 RecordedMessages::runEventLoop();

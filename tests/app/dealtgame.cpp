@@ -2,20 +2,25 @@
 // chances dealt from the environment, so a run under a real screen reader
 // plays the hand it means to hear: scripts/orca-play.
 //
-//   KOVS21_DEALT="c10 c11 c5 c6 r3 d5 d5 d2" kovs21_dealt
+//   KOVS21_DEALT="c10 c11 c5 c6 r3 d5 d5 d2" [KOVS21_OPEN=slots|twoplayers] kovs21_dealt
 //
 // c is a card (0 to 11), d a reel digit (0 to 9), r a remark of the dealer
 // (0 to 20), taken in order as the game asks for chances; once they are used
-// up the game's own clock-seeded chances go on. No songs and no beep.
+// up the game's own clock-seeded chances go on. KOVS21_OPEN gives the command
+// of the one-player table's menus (Lucky Slots!, 2 Players!) once the table
+// is up, so a run does not hang on a menu key that a loaded machine delivers
+// out of order. No songs and no beep.
 #include "fonts.h"
 #include "jukebox.h"
 #include "messages.h"
+#include "oneplayerwindow.h"
 #include "randomsource.h"
 #include "windowset.h"
 
 #include <QApplication>
 #include <QList>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -74,5 +79,20 @@ int main(int argc, char **argv)
     QObject::connect(&windows, &WindowSet::exitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     windows.startUp();
+
+    const QString open = qEnvironmentVariable("KOVS21_OPEN");
+    QTimer tableUp;
+    if (!open.isEmpty()) {
+        tableUp.start(200);
+        QObject::connect(&tableUp, &QTimer::timeout, &windows, [&] {
+            if (!windows.exists(QStringLiteral("frmtw")) || !windows.frmtw()->isActiveWindow())
+                return;
+            tableUp.stop();
+            if (open == QLatin1String("slots"))
+                windows.twLuckySlots();
+            else if (open == QLatin1String("twoplayers"))
+                windows.twTwoPlayers();
+        });
+    }
     return app.exec();
 }

@@ -22,6 +22,10 @@ public:
     void notifyAccessibilityUpdate(QAccessibleEvent *event) override { ScreenReaderLog::record(event); }
 };
 
+// The platform keeps the bridge it made until the program ends, and on some
+// platforms never deletes it: held here, it is still in hand at the end.
+LogBridge *g_bridge = nullptr;
+
 } // namespace
 
 class ScreenReaderLogBridgePlugin final : public QAccessibleBridgePlugin
@@ -29,7 +33,7 @@ class ScreenReaderLogBridgePlugin final : public QAccessibleBridgePlugin
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QAccessibleBridgeFactoryInterface_iid FILE "screenreaderlog.json")
 public:
-    QAccessibleBridge *create(const QString &) override { return new LogBridge; }
+    QAccessibleBridge *create(const QString &) override { return g_bridge = new LogBridge; }
 };
 
 Q_IMPORT_PLUGIN(ScreenReaderLogBridgePlugin)

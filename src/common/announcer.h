@@ -24,7 +24,7 @@ public:
     void follow(const ControlState &line);
 
 signals:
-    // `line` is the line whose new text this is, or null: a line's newer text
-    // makes its older one that nobody has heard yet old news.
+    // `line` is the line whose new text this is, or null: what a hidden
+    // window's line said before its newest text nobody saw.
     void said(const QString &text, const QObject *line);
 };

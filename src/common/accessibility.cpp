@@ -2,12 +2,18 @@
 
 #include "announcer.h"
 #include "controlstate.h"
+#include "messages.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <utility>
@@ -32,6 +38,7 @@ public:
     }
 
     QString words;
+    QElapsedTimer shown;
 };
 
 class NoticeAccessible final : public QAccessibleWidget
@@ -54,13 +61,22 @@ QAccessibleInterface *noticeFactory(const QString &, QObject *object)
     return nullptr;
 }
 
-// The announcements of one window, in the order said. A few notices take
-// turns, each shown for one announcement with its own words, so a reader that
-// gets round to an announcement late still finds that announcement's words.
+// The announcements of one window, in the order said: what is said in one go
+// is one notification.
+//
+// What Orca 43 does with them: it reads a notification's words when it gets
+// round to the event and queues all it says, never cutting a notification
+// off for the next; so a notification shown just before a message box is
+// said whole, and then the box ("alert ..."). Qt makes the box the active
+// window before it lets the table go, and Orca, which stops speaking when its
+// active window goes, lets the table go unremarked. It does stop when the box
+// goes, and the table is in front again only a moment later: so what is said
+// under a box, or after its OK, is told once the window is in front again.
 class NoticeBoard final : public QObject
 {
 public:
-    NoticeBoard(QWidget *client, Announcer &announcer) : QObject(client), m_client(client)
+    NoticeBoard(QWidget *client, Announcer &announcer, MessageService &messages)
+        : QObject(client), m_client(client), m_messages(messages)
     {
         static const bool factoryInstalled = [] {
             QAccessible::installFactory(noticeFactory);
@@ -68,58 +84,200 @@ public:
         }();
         Q_UNUSED(factoryInstalled);
         connect(&announcer, &Announcer::said, this, &NoticeBoard::hold);
+        connect(&messages, &MessageService::opened, this, &NoticeBoard::beforeMessage);
         client->window()->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::WindowActivate)
+        if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
             tellLater();
+        // What was told stays told: shown again with its window, a notice
+        // would be read out again.
+        if (event->type() == QEvent::Hide)
+            for (Notice *notice : std::as_const(m_notices))
+                notice->hide();
         return false;
     }
 
 private:
-    static constexpr int kNotices = 4;
+    // Long enough for a reader, however busy, to have read a notice shown
+    // before its words are changed for a new one.
+    static constexpr qint64 kReadWithinMs = 60000;
 
-    // What a window says in the background is its news when it comes to the
-    // front: a hand goes no further without the player, so it is never much.
-    void hold(const QString &text)
+    struct Held
     {
-        m_held << text;
-        // Said from inside a handler that may be about to open a message box:
-        // the box would cut the announcement off, so it goes when the handler
-        // has let the event loop run, and the box is known.
+        QString text;
+        const QObject *line;
+    };
+
+    void hold(const QString &text, const QObject *line)
+    {
+        // A line's remark that nobody could see, its window hidden, is old
+        // news once the line says another.
+        if (line && !m_client->window()->isVisible())
+            m_held.removeIf([line](const Held &h) { return h.line == line; });
+        m_held.append({text, line});
+        m_fresh = true;
+        // Said from inside a handler: all it says goes together, once it has
+        // let the event loop run.
         tellLater();
     }
 
-    void tellLater() { QMetaObject::invokeMethod(this, &NoticeBoard::tell, Qt::QueuedConnection); }
+    void tellLater() { QMetaObject::invokeMethod(this, &NoticeBoard::tellIfInFront, Qt::QueuedConnection); }
 
     bool inFront() const
     {
         const QWidget *window = m_client->window();
-        return window->isVisible() && window->isActiveWindow() && !QApplication::activeModalWidget();
+        return window->isVisible() && window->isActiveWindow() && !QApplication::activeModalWidget()
+               && !m_messages.isOpen();
+    }
+
+    void tellIfInFront()
+    {
+        m_fresh = false;
+        if (inFront())
+            tell();
+    }
+
+    // A message comes up just after something was said here: that is what
+    // brought it, so it goes first, with all that waited before it. A hidden
+    // window shows no reader anything; its words wait for it.
+    void beforeMessage()
+    {
+        if (m_fresh && m_client->window()->isVisible())
+            tell();
     }
 
     void tell()
     {
-        if (m_held.isEmpty() || !inFront())
+        m_fresh = false;
+        if (m_held.isEmpty())
             return;
-        for (const QString &text : std::exchange(m_held, {})) {
-            if (m_notices.size() < kNotices)
-                m_notices << new Notice(m_client);
-            Notice *notice = m_notices[m_next];
-            m_next = (m_next + 1) % kNotices;
-            notice->hide();
-            notice->words = text;
-            notice->show();
-        }
+        QStringList words;
+        for (const Held &h : std::exchange(m_held, {}))
+            words << h.text;
+        Notice *notice = freeNotice();
+        notice->hide();
+        notice->words = words.join(QLatin1Char(' '));
+        notice->shown.start();
+        notice->show();
+    }
+
+    // A notice keeps its words until a reader has surely read them.
+    Notice *freeNotice()
+    {
+        for (Notice *notice : std::as_const(m_notices))
+            if (notice->shown.hasExpired(kReadWithinMs))
+                return notice;
+        m_notices << new Notice(m_client);
+        return m_notices.last();
     }
 
     QWidget *m_client;
-    QStringList m_held;
+    MessageService &m_messages;
+    QList<Held> m_held;
+    // Something was said that the reader has not been offered yet: a message
+    // that comes up before it is (a box later in the same handler, or a
+    // settlement posted ahead of the telling) is what it brought.
+    bool m_fresh = false;
     QList<Notice *> m_notices;
-    int m_next = 0;
+};
+
+// A keyboard player's place on a button that the game takes away for a while.
+class KeyboardPlace final : public QObject
+{
+public:
+    explicit KeyboardPlace(QWidget *client) : QObject(client), m_window(client->window())
+    {
+        for (QAbstractButton *button : client->findChildren<QAbstractButton *>())
+            button->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, &KeyboardPlace::focusMoved);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *button = static_cast<QWidget *>(watched);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            m_byMouse.insert(button);
+            forgetIfUsed(button);
+            break;
+        case QEvent::KeyPress:
+            m_byMouse.remove(button);
+            forgetIfUsed(button);
+            break;
+        case QEvent::FocusIn: {
+            // Coming back from a box or another window says nothing of the hand on it.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::MouseFocusReason)
+                m_byMouse.insert(button);
+            else if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                     || reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason)
+                m_byMouse.remove(button);
+            break;
+        }
+        case QEvent::EnabledChange:
+            if (button == m_button && button->isEnabled())
+                QMetaObject::invokeMethod(this, &KeyboardPlace::giveBack, Qt::QueuedConnection);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void focusMoved(QWidget *old, QWidget *now)
+    {
+        // Qt moves the focus on when the game disables the control that has
+        // it (a window disabled as a whole takes its focus along instead).
+        if (old && old->window() == m_window && old->testAttribute(Qt::WA_ForceDisabled)
+            && (!now || now->window() == m_window)) {
+            if (old == m_parkedOn) {
+                m_parkedOn = now; // the control it went to went out in turn
+                return;
+            }
+            if (qobject_cast<QAbstractButton *>(old) && !m_byMouse.contains(old)) {
+                m_button = old;
+                m_parkedOn = now;
+                return;
+            }
+        }
+        // Any other move within the window is the player's own.
+        if (now && now->window() == m_window && now != m_parkedOn)
+            forget();
+    }
+
+    void giveBack()
+    {
+        QWidget *button = m_button;
+        if (!button || !button->isEnabled() || !button->isVisible())
+            return;
+        if (m_window->focusWidget() == m_parkedOn || !m_window->focusWidget())
+            button->setFocus(Qt::OtherFocusReason);
+        forget();
+    }
+
+    // The player pressed the button the focus went to: that is his place now.
+    void forgetIfUsed(QWidget *button)
+    {
+        if (button == m_parkedOn)
+            forget();
+    }
+
+    void forget()
+    {
+        m_button = nullptr;
+        m_parkedOn = nullptr;
+    }
+
+    QWidget *m_window;
+    QPointer<QWidget> m_button;
+    QPointer<QWidget> m_parkedOn;
+    QSet<QObject *> m_byMouse;
 };
 
 // The quiet box being rewritten by the program at this moment, if any.
@@ -145,13 +303,18 @@ const char *const kQuietRewrites = "quietRewrites";
 
 } // namespace
 
-void announce(QWidget *client, Announcer &announcer) { new NoticeBoard(client, announcer); }
+void announce(QWidget *client, Announcer &announcer, MessageService &messages)
+{
+    new NoticeBoard(client, announcer, messages);
+}
+
+void keepKeyboardPlace(QWidget *client) { new KeyboardPlace(client); }
 
 void keepRewritesQuiet(QLineEdit *box)
 {
     box->setProperty(kQuietRewrites, true);
-    // Put in front of whatever handler there is now (a test's recorder, say),
-    // once: the filter passes everything else on to it.
+    // Put in front of whatever handler there is now, once: the filter passes
+    // everything else on to it.
     const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(quietFilter);
     if (previous != quietFilter)
         g_nextHandler = previous;

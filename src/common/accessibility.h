@@ -5,6 +5,7 @@
 
 class Announcer;
 class ControlState;
+class MessageService;
 class QLineEdit;
 class QWidget;
 
@@ -13,11 +14,18 @@ class QWidget;
 namespace ui {
 
 // Makes a screen reader say each thing the announcer says, on the window that
-// holds `client`: each announcement is an object of the notification role,
-// shown for it and never drawn. A reader drops what a window says while a
-// message box stands over it (or while the window is in the background), so
-// what is said then waits until the window is in front again.
-void announce(QWidget *client, Announcer &announcer);
+// holds `client`, in the order said: what is said together is one object of
+// the notification role, shown for it and never drawn. What is said while the
+// window is behind a message box or in the background waits until the window
+// is in front again; what is said just before a message comes up (the card
+// that brought it) is told before the message, which Orca then reads after it.
+void announce(QWidget *client, Announcer &announcer, MessageService &messages);
+
+// When the game disables the button a keyboard player is on, Qt moves the
+// focus on to the next control; when the game enables the button again and
+// the player has not moved meanwhile, the focus goes back to it (Spin after
+// the reels stop). A button last pressed with the mouse is left as it is.
+void keepKeyboardPlace(QWidget *client);
 
 // The game clock's box: the program rewrites it every tick, and a screen reader
 // in it would read each count aloud over everything else. Its rewrites are

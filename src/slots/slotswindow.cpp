@@ -49,6 +49,10 @@ SlotsWindow::SlotsWindow(Kind kind, RandomSource &random, MessageService &messag
         setParent(parent, windowFlags());
     buildMenus(kind);
     buildControls();
+    ui::announce(client(), m_rules.announcer, messages);
+    // The supervisor's remarks, from his "Hey!" on, are spoken as they change.
+    m_rules.announcer.follow(m_rules.speech);
+    ui::keepKeyboardPlace(client());
     finishFrame();
     if (kind == Kind::First)
         placeAt(2595, 2445);
@@ -144,7 +148,6 @@ void SlotsWindow::buildControls()
     // A fresh window answers Enter with Start.
     ui::tabInReadingOrder(w);
     m_cmdstart->setFocus();
-    ui::announce(w, r.announcer);
 }
 
 void SlotsWindow::keyPressEvent(QKeyEvent *event)

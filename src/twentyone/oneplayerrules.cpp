@@ -158,6 +158,8 @@ void OnePlayerRules::hitClicked()
         if (usercard2 == 0)
             table.showZero(CardTable::Bottom, 1);
         usertotal = usercard1 + usercard2;
+        // Each card is heard before what it brings: a message, the money.
+        sayDrawn(QStringLiteral("You draw"), {usercard1, usercard2}, usertotal);
         playerCheck(QStringLiteral("You bust"));
 
         // The dealer's opening is dealt and judged even when the player's hand
@@ -171,6 +173,7 @@ void OnePlayerRules::hitClicked()
             table.showZero(CardTable::Top, 1);
         CardTable::showTotal(table.dealervalue, dealertotal);
         dealertotal = dealercard1 + dealercard2;
+        sayDrawn(QStringLiteral("KOV draws"), {dealercard1, dealercard2}, dealertotal);
         if (dealertotal == 21) {
             m_messages.show(QStringLiteral("Dealer wins!"));
             dealer.stop();
@@ -199,18 +202,21 @@ void OnePlayerRules::hitClicked()
         if (usercard3 == 0)
             table.showZero(CardTable::Bottom, 2);
         usertotal = usercard1 + usercard2 + usercard3;
+        sayDrawn(QStringLiteral("You draw"), {usercard3}, usertotal);
         playerCheck(QStringLiteral("You bust!"));
     } else if (hitcount == 3) {
         usercard4 = draw();
         if (usercard4 == 0)
             table.showZero(CardTable::Bottom, 3);
         usertotal = usercard1 + usercard2 + usercard3 + usercard4;
+        sayDrawn(QStringLiteral("You draw"), {usercard4}, usertotal);
         playerCheck(QStringLiteral("You bust!"));
     } else if (hitcount == 4) {
         usercard5 = draw();
         if (usercard5 == 0)
             table.showZero(CardTable::Bottom, 4);
         usertotal = usercard1 + usercard2 + usercard3 + usercard4 + usercard5;
+        sayDrawn(QStringLiteral("You draw"), {usercard5}, usertotal);
         cmdHit.disable();
         cmdStand.disable();
         if (usertotal == 21 || (usertotal > dealertotal && usertotal < 21 && dealerdraws == 3)) {
@@ -239,16 +245,11 @@ void OnePlayerRules::hitClicked()
     CardTable::showTotal(table.dealervalue, dealertotal);
     table.scan(CardTable::Bottom, userRow());
     table.scan(CardTable::Top, dealerRow());
-    // The cards of this click are all on the table now; a listener hears them.
-    const auto row = userRow();
-    if (hitcount == 1) {
-        announcer.say(cards::drawnAnnouncement(QStringLiteral("You draw"), {usercard1, usercard2}, usertotal)
-                      + QLatin1Char(' ')
-                      + cards::drawnAnnouncement(QStringLiteral("KOV draws"), {dealercard1, dealercard2},
-                                                 dealertotal));
-    } else if (hitcount <= 4) {
-        announcer.say(cards::drawnAnnouncement(QStringLiteral("You draw"), {row[hitcount]}, usertotal));
-    }
+}
+
+void OnePlayerRules::sayDrawn(const QString &whoDraws, const QList<int> &drawn, int total)
+{
+    announcer.say(cards::drawnAnnouncement(whoDraws, drawn, total));
 }
 
 void OnePlayerRules::standClicked()
@@ -283,24 +284,26 @@ void OnePlayerRules::dealerTick()
         return;
 
     ++dealerdraws;
-    const qint16 drawn = dealerdraws; // the closing tick (4) draws nothing
     if (dealerdraws == 1) {
         dealercard3 = draw();
         if (dealercard3 == 0)
             table.showZero(CardTable::Top, 2);
         dealertotal = dealercard1 + dealercard2 + dealercard3;
+        sayDrawn(QStringLiteral("KOV draws"), {dealercard3}, dealertotal);
         dealerChecks();
     } else if (dealerdraws == 2) {
         dealercard4 = draw();
         if (dealercard4 == 0)
             table.showZero(CardTable::Top, 3);
         dealertotal = dealercard1 + dealercard2 + dealercard3 + dealercard4;
+        sayDrawn(QStringLiteral("KOV draws"), {dealercard4}, dealertotal);
         dealerChecks();
     } else if (dealerdraws == 3) {
         dealercard5 = draw();
         if (dealercard5 == 0)
             table.showZero(CardTable::Top, 4);
         dealertotal = dealercard1 + dealercard2 + dealercard3 + dealercard4 + dealercard5;
+        sayDrawn(QStringLiteral("KOV draws"), {dealercard5}, dealertotal);
         dealerChecks();
     } else if (dealerdraws == 4) {
         // Out of cards: the dealer stops with what it holds.
@@ -309,9 +312,6 @@ void OnePlayerRules::dealerTick()
     }
     table.scan(CardTable::Top, dealerRow());
     CardTable::showTotal(table.dealervalue, dealertotal);
-    if (drawn <= 3)
-        announcer.say(cards::drawnAnnouncement(QStringLiteral("KOV draws"), {dealerRow()[drawn + 1]},
-                                               dealertotal));
 }
 
 void OnePlayerRules::dealerChecks()

@@ -96,6 +96,8 @@ public:
 
 private:
     int draw();
+    // Tells a listener the cards just drawn and the total they make.
+    void sayDrawn(const QString &whoDraws, const QList<int> &drawn, int total);
     void changeCash(double amount);
     void setDealerdone(qint16 value);
     // Checks a and b of a Hit: the player's 21, then the player's bust.

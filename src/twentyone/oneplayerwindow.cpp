@@ -24,6 +24,10 @@ OnePlayerWindow::OnePlayerWindow(RandomSource &random, MessageService &messages,
     setWindowIcon(pictures::icon(QStringLiteral("kovicon")));
     buildMenus();
     buildControls();
+    ui::announce(client(), m_rules.announcer, messages);
+    // KOV's remarks are spoken as the player reads them.
+    m_rules.announcer.follow(m_rules.lblkovspeech);
+    ui::keepKeyboardPlace(client());
     finishFrame();
     placeAt(1845, 1710);
     m_rules.load();
@@ -175,5 +179,4 @@ void OnePlayerWindow::buildControls()
     ui::bind(lblsong, r.lblsong);
 
     ui::tabInReadingOrder(w);
-    ui::announce(w, r.announcer);
 }

@@ -89,16 +89,19 @@ void TwoPlayerRules::hitClicked(const Seat &seat)
         CardTable::showTotal(*seat.totalBox, *seat.total);
         drawInto(seat, 1);
         sumHand(seat);
+        sayDrawn(seat);
         checkHand(seat, Deal);
         break;
     case 2:
         drawInto(seat, 2);
         sumHand(seat);
+        sayDrawn(seat);
         checkHand(seat, Third);
         break;
     case 3:
         drawInto(seat, 3);
         sumHand(seat);
+        sayDrawn(seat);
         checkHand(seat, Fourth);
         break;
     case 4:
@@ -113,14 +116,14 @@ void TwoPlayerRules::hitClicked(const Seat &seat)
     CardTable::showTotal(*seat.totalBox, *seat.total);
     table.scan(seat.row, {*seat.cards[0], *seat.cards[1], *seat.cards[2], *seat.cards[3],
                           *seat.cards[4]});
-    // This click's cards are all on the table now; the players hear them.
-    QList<int> drawn;
-    if (*seat.hits == 1)
-        drawn = {*seat.cards[0], *seat.cards[1]};
-    else if (*seat.hits <= 4)
-        drawn = {*seat.cards[*seat.hits]};
-    if (!drawn.isEmpty())
-        announcer.say(cards::drawnAnnouncement(seat.player + QStringLiteral(" draws"), drawn, *seat.total));
+}
+
+void TwoPlayerRules::sayDrawn(const Seat &seat)
+{
+    // The players hear this click's cards before any message they bring.
+    const QList<int> drawn = *seat.hits == 1 ? QList<int>{*seat.cards[0], *seat.cards[1]}
+                                             : QList<int>{*seat.cards[*seat.hits]};
+    announcer.say(cards::drawnAnnouncement(seat.player + QStringLiteral(" draws"), drawn, *seat.total));
 }
 
 void TwoPlayerRules::drawInto(const Seat &seat, int slot)
@@ -161,6 +164,7 @@ void TwoPlayerRules::fifthCard(const Seat &seat)
 {
     drawInto(seat, 4);
     sumHand(seat);
+    sayDrawn(seat);
     seat.ownHit->disable();
     cmdStand.disable();
     (this->*seat.judgeFifthCard)();

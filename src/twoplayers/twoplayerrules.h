@@ -96,6 +96,7 @@ private:
     void hitClicked(const Seat &seat);
     void drawInto(const Seat &seat, int slot);
     void sumHand(const Seat &seat);
+    void sayDrawn(const Seat &seat);
     void checkHand(const Seat &seat, Stage stage);
     void fifthCard(const Seat &seat);
     void judgeP1FifthCard();

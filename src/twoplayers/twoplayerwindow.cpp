@@ -30,6 +30,10 @@ TwoPlayerWindow::TwoPlayerWindow(RandomSource &random, MessageService &messages,
     finishFrame();
     placeAt(1845, 1710);
     buildControls();
+    ui::announce(client(), m_rules.announcer, messages);
+    // The table's own line is spoken as the window first comes up.
+    m_rules.announcer.follow(m_rules.lblstand);
+    ui::keepKeyboardPlace(client());
     m_rules.load();
 }
 
@@ -104,7 +108,6 @@ void TwoPlayerWindow::buildControls()
     connect(cmdClear, &QPushButton::clicked, &r, &TwoPlayerRules::clearClicked);
 
     ui::tabInReadingOrder(c);
-    ui::announce(c, r.announcer);
 }
 
 void TwoPlayerWindow::keyPressEvent(QKeyEvent *event)

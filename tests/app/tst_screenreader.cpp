@@ -18,35 +18,62 @@
 #include <QtTest>
 
 // A player who plays by ear: what reaches the screen reader as the games are
-// played through the real windows of the window set.
+// played through the real windows of the window set, with real message boxes.
 class ScreenReaderTest : public QObject
 {
     Q_OBJECT
 
-    // The reader first, so that it hears only what the windows pass on.
+    // The whole program with the reader listening, scripted chances and the
+    // real boxes, each closed with OK once the event loop has run under it.
     struct Program
     {
         ScreenReaderLog reader;
-        ProgramFixture program;
+        ScriptedRandom random;
+        BoxMessageService messages;
+        RecordingJukebox jukebox;
+        WindowSet windows{random, messages, jukebox, [] {}};
+        // What happens while each box stands, before OK.
+        std::function<void()> underEachBox;
+        int boxes = 0;
+        QTimer okPresser;
+
+        Program()
+        {
+            okPresser.setInterval(0);
+            QObject::connect(&okPresser, &QTimer::timeout, [this] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible())
+                    return;
+                ++boxes;
+                RecordedMessages::runEventLoop();
+                if (underEachBox)
+                    underEachBox();
+                RecordedMessages::runEventLoop();
+                box->button(QMessageBox::Ok)->click();
+            });
+            okPresser.start();
+        }
 
         QWidget *window(const QString &name)
         {
-            WindowSet &w = program.windows;
             if (name == QLatin1String("frmtw"))
-                return w.frmtw();
+                return windows.frmtw();
             if (name == QLatin1String("frmtw2players"))
-                return w.frmtw2players();
+                return windows.frmtw2players();
             if (name == QLatin1String("frmluckyslots"))
-                return w.frmluckyslots();
-            return w.frmluckyslots2();
+                return windows.frmluckyslots();
+            return windows.frmluckyslots2();
         }
     };
 
+    // Shows the window in front, as the window manager does after a box.
     static bool present(QWidget *window)
     {
         window->show();
         window->activateWindow();
-        return QTest::qWaitForWindowActive(window);
+        const bool active = QTest::qWaitForWindowActive(window);
+        RecordedMessages::runEventLoop();
+        return active;
     }
 
     static void press(QWidget *window, const QString &button)
@@ -57,6 +84,26 @@ class ScreenReaderTest : public QObject
         RecordedMessages::runEventLoop();
     }
 
+    // Another program's window in front of the game's.
+    struct ElsewhereWindow
+    {
+        QWidget widget;
+        bool bringToFront()
+        {
+            widget.resize(100, 100);
+            widget.show();
+            widget.activateWindow();
+            return QTest::qWaitForWindowActive(&widget);
+        }
+    };
+
+    // What a reader heard so far must still be what the announcements say: a
+    // reader reads a notification's words when it gets round to it.
+    static void checkStillSaid(const ScreenReaderLog &reader)
+    {
+        QCOMPARE(reader.wordsNow(int(reader.announcements.size())), reader.announcements);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -64,126 +111,355 @@ private slots:
         installFontSubstitutes();
     }
 
-    void aOnePlayerHandIsHeardAsItIsDealt_data()
+    // Each card and its total before the box it brings, the box, the money
+    // after OK; what waits behind a box or another window comes once, in order.
+    void aOnePlayerHandIsHeardInTheOrderItIsSeen_data()
     {
         QTest::addColumn<QList<int>>("cards");
-        // H Hit, S Stand, T a tick of the dealer's timer.
+        // H Hit, S Stand, T a tick of the dealer's timer, A another window in
+        // front, F the table in front again. After each step but while away the
+        // table comes to the front again, as a window manager brings it back
+        // after a box.
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QStringList>("heard");
-        QTest::addColumn<QStringList>("messages");
 
-        QTest::newRow("stand while the dealer draws")
-            << QList<int>{2, 3, 10, 4, 6, 3} << "HHTS"
-            << QStringList{"You draw a two and a three: 5. KOV draws a ten and a four: 14.",
-                           "You draw a six: 11.", "KOV draws a three: 17.", "Cash: $950."}
-            << QStringList{"Dealer Wins"};
-        QTest::newRow("twenty-one at once, the money after OK")
+        QTest::newRow("the player's 21 at once: the money and the dealer's cards wait for the table")
             << QList<int>{10, 11, 5, 6} << "H"
-            << QStringList{"Cash: $1100.", "You draw a ten and an ace: 21. KOV draws a five and a six: 11."}
-            << QStringList{"You hit 21! Congratulations!"};
-        QTest::newRow("zero and eight, the dealer busts on his timer")
-            << QList<int>{0, 8, 10, 5, 9} << "HT"
-            << QStringList{"You draw a zero and an eight: 8. KOV draws a ten and a five: 15.",
-                           "KOV draws a nine: 24."}
-            << QStringList{"Dealer busts!"};
-        QTest::newRow("five cards for the dealer, the closing tick silent")
-            << QList<int>{2, 2, 2, 2, 2, 2, 2} << "HTTTT"
-            << QStringList{"You draw a two and a two: 4. KOV draws a two and a two: 4.",
-                           "KOV draws a two: 6.", "KOV draws a two: 8.", "KOV draws a two: 10."}
-            << QStringList{};
-        QTest::newRow("the fifth card")
+            << QStringList{"You draw a ten and an ace: 21.", "alert You hit 21! Congratulations!",
+                           "Cash: $1100. KOV draws a five and a six: 11."};
+        QTest::newRow("the player's bust at once")
+            << QList<int>{11, 11, 5, 6} << "H"
+            << QStringList{"You draw an ace and an ace: 22.", "alert You bust",
+                           "Cash: $950. KOV draws a five and a six: 11."};
+        QTest::newRow("the player's 21 on a later Hit")
+            << QList<int>{5, 5, 10, 4, 11} << "HH"
+            << QStringList{"You draw a five and a five: 10. KOV draws a ten and a four: 14.",
+                           "You draw an ace: 21.", "alert You hit 21! Congratulations!", "Cash: $1100."};
+        QTest::newRow("the player's bust on a later Hit")
+            << QList<int>{10, 5, 10, 4, 9} << "HH"
+            << QStringList{"You draw a ten and a five: 15. KOV draws a ten and a four: 14.",
+                           "You draw a nine: 24.", "alert You bust!", "Cash: $950."};
+        QTest::newRow("the dealer's 21 on the first Hit")
+            << QList<int>{2, 3, 10, 11} << "H"
+            << QStringList{"You draw a two and a three: 5. KOV draws a ten and an ace: 21.",
+                           "alert Dealer wins!", "Cash: $950."};
+        QTest::newRow("the dealer's bust on the first Hit")
+            << QList<int>{2, 3, 11, 11} << "H"
+            << QStringList{"You draw a two and a three: 5. KOV draws an ace and an ace: 22.",
+                           "alert Dealer busts!", "Cash: $1100."};
+        QTest::newRow("two boxes in one Hit, the money between them")
+            << QList<int>{10, 11, 11, 11} << "H"
+            << QStringList{"You draw a ten and an ace: 21.", "alert You hit 21! Congratulations!",
+                           "Cash: $1100. KOV draws an ace and an ace: 22.", "alert Dealer busts!",
+                           "Cash: $1200."};
+        QTest::newRow("the dealer's bust on his timer")
+            << QList<int>{10, 8, 5, 9, 9} << "HT"
+            << QStringList{"You draw a ten and an eight: 18. KOV draws a five and a nine: 14.",
+                           "KOV draws a nine: 23.", "alert Dealer busts!"};
+        QTest::newRow("the dealer's 21 on his timer after Stand: wins twice")
+            << QList<int>{10, 8, 5, 9, 7} << "HST"
+            << QStringList{"You draw a ten and an eight: 18. KOV draws a five and a nine: 14.",
+                           "KOV draws a seven: 21.", "alert Dealer Wins!", "alert Dealer Wins", "Cash: $950."};
+        QTest::newRow("settled: You Win!")
+            << QList<int>{10, 9, 10, 7} << "HS"
+            << QStringList{"You draw a ten and a nine: 19. KOV draws a ten and a seven: 17.", "alert You Win!",
+                           "Cash: $1100."};
+        QTest::newRow("settled: Dealer Wins, after his draw")
+            << QList<int>{2, 3, 10, 4, 6, 3} << "HHTS"
+            << QStringList{"You draw a two and a three: 5. KOV draws a ten and a four: 14.", "You draw a six: 11.",
+                           "KOV draws a three: 17.", "alert Dealer Wins", "Cash: $950."};
+        QTest::newRow("settled: Tie!, as the dealer stands on his timer")
+            << QList<int>{10, 8, 5, 9, 4} << "HST"
+            << QStringList{"You draw a ten and an eight: 18. KOV draws a five and a nine: 14.",
+                           "KOV draws a four: 18.", "alert Tie!"};
+        QTest::newRow("settled after the fifth card")
             << QList<int>{1, 1, 10, 9, 1, 1, 11} << "HHHH"
-            << QStringList{"You draw a one and a one: 2. KOV draws a ten and a nine: 19.",
-                           "You draw a one: 3.", "You draw a one: 4.", "You draw an ace: 15.", "Cash: $950."}
-            << QStringList{"Dealer Wins"};
+            << QStringList{"You draw a one and a one: 2. KOV draws a ten and a nine: 19.", "You draw a one: 3.",
+                           "You draw a one: 4.", "You draw an ace: 15.", "alert Dealer Wins", "Cash: $950."};
+        QTest::newRow("the fifth card's 21, judged twice")
+            << QList<int>{5, 5, 10, 7, 5, 2, 4} << "HHHH"
+            << QStringList{"You draw a five and a five: 10. KOV draws a ten and a seven: 17.", "You draw a five: 15.",
+                           "You draw a two: 17.", "You draw a four: 21.", "alert You win! Congratulations!",
+                           "Cash: $1100.", "alert You Win!", "Cash: $1200."};
+        QTest::newRow("five said while the table is behind another window")
+            << QList<int>{2, 2, 2, 2, 2, 2, 2, 2} << "AHTHTTF"
+            << QStringList{"You draw a two and a two: 4. KOV draws a two and a two: 4. KOV draws a two: 6. "
+                           "You draw a two: 6. KOV draws a two: 8. KOV draws a two: 10."};
     }
 
-    void aOnePlayerHandIsHeardAsItIsDealt()
+    void aOnePlayerHandIsHeardInTheOrderItIsSeen()
     {
         QFETCH(QList<int>, cards);
         QFETCH(QString, steps);
         QFETCH(QStringList, heard);
-        QFETCH(QStringList, messages);
 
         Program p;
         auto *w = static_cast<OnePlayerWindow *>(p.window("frmtw"));
         QVERIFY(present(w));
         press(w, "cmdStart");
-        QCOMPARE(p.reader.takeAnnouncements(), QStringList{"Cash: $1000."});
+        QTRY_COMPARE(p.reader.heard, QStringList{"Cash: $1000. Welcome to KOV's 21! I'll be your Dealer today!"});
+        p.reader.heard.clear();
 
         for (int card : cards)
-            p.program.random.card(card);
+            p.random.card(card);
+        ElsewhereWindow elsewhere;
+        bool away = false;
         for (QChar step : steps) {
             if (step == 'H')
                 press(w, "cmdHit");
             else if (step == 'S')
                 press(w, "cmdStand");
-            else
+            else if (step == 'T')
                 w->rules().dealer.fire();
+            else if (step == 'A')
+                QVERIFY(away = elsewhere.bringToFront());
+            else if (step == 'F')
+                away = false;
             RecordedMessages::runEventLoop();
+            if (away)
+                QCOMPARE(p.reader.heard, QStringList());
+            else
+                QVERIFY(present(w));
         }
-        // Each announcement is an object of its own that keeps its words, at
-        // least for the last few, however fast they came.
-        const qsizetype last = std::min<qsizetype>(3, heard.size());
-        QCOMPARE(p.reader.wordsNow(last), heard.mid(heard.size() - last));
-        QCOMPARE(p.reader.takeAnnouncements(), heard);
-        QCOMPARE(p.program.messages.take(), messages);
-        QCOMPARE(p.program.random.remaining(), 0);
+        QTRY_COMPARE(p.reader.heard, heard);
+        checkStillSaid(p.reader);
+        QCOMPARE(p.random.remaining(), 0);
     }
 
-    void aTwoPlayerHandIsHeardAsItIsDealt()
+    void aTwoPlayerHandIsHeardInTheOrderItIsSeen_data()
     {
+        QTest::addColumn<QList<int>>("cards");
+        QTest::addColumn<QString>("steps"); // 1 P1 Hit, 2 P2 Hit, S Stand
+        QTest::addColumn<QStringList>("heard");
+
+        QTest::newRow("P1's fourth Hit: the fifth card")
+            << QList<int>{2, 3, 4, 5, 2, 3, 1} << "21111"
+            << QStringList{"P2 draws a two and a three: 5.", "P1 draws a four and a five: 9.", "P1 draws a two: 11.",
+                           "P1 draws a three: 14.", "P1 draws a one: 15."};
+        QTest::newRow("P2's fourth Hit: the fifth card wins")
+            << QList<int>{2, 3, 2, 2, 3, 3, 3} << "12222"
+            << QStringList{"P1 draws a two and a three: 5.", "P2 draws a two and a two: 4.", "P2 draws a three: 7.",
+                           "P2 draws a three: 10.", "P2 draws a three: 13.", "alert P2 wins!"};
+        QTest::newRow("P1's bust on a later Hit")
+            << QList<int>{2, 3, 4, 5, 8, 11, 9} << "21121"
+            << QStringList{"P2 draws a two and a three: 5.", "P1 draws a four and a five: 9.", "P1 draws an eight: 17.",
+                           "P2 draws an ace: 16.", "P1 draws a nine: 26.", "alert P1 busts!"};
+        QTest::newRow("P2's bust on the deal")
+            << QList<int>{11, 11} << "2" << QStringList{"P2 draws an ace and an ace: 22.", "alert P2 busts!"};
+        QTest::newRow("P1 wins at Stand")
+            << QList<int>{10, 9, 10, 8} << "12S"
+            << QStringList{"P1 draws a ten and a nine: 19.", "P2 draws a ten and an eight: 18.", "alert P1 wins!"};
+    }
+
+    void aTwoPlayerHandIsHeardInTheOrderItIsSeen()
+    {
+        QFETCH(QList<int>, cards);
+        QFETCH(QString, steps);
+        QFETCH(QStringList, heard);
+
         Program p;
         auto *w = static_cast<TwoPlayerWindow *>(p.window("frmtw2players"));
         QVERIFY(present(w));
         press(w, "cmdStart");
-        p.program.random.cards({2, 3, 4, 5, 8, 11, 9});
-        press(w, "cmdHit2");
-        press(w, "cmdHit");
-        press(w, "cmdHit");
-        press(w, "cmdHit2");
-        press(w, "cmdHit");
-        QCOMPARE(p.reader.takeAnnouncements(),
-                 QStringList({"P2 draws a two and a three: 5.", "P1 draws a four and a five: 9.",
-                              "P1 draws an eight: 17.", "P2 draws an ace: 16.", "P1 draws a nine: 26."}));
-        QCOMPARE(p.program.messages.take(), QStringList{"P1 busts!"});
+        QTRY_COMPARE(p.reader.heard, QStringList{"Click Stand when BOTH players are ready!"});
+        p.reader.heard.clear();
+
+        for (int card : cards)
+            p.random.card(card);
+        for (QChar step : steps) {
+            press(w, step == '1' ? "cmdHit" : step == '2' ? "cmdHit2" : "cmdStand");
+            QVERIFY(present(w));
+        }
+        QTRY_COMPARE(p.reader.heard, heard);
+        checkStillSaid(p.reader);
+        QCOMPARE(p.random.remaining(), 0);
     }
 
-    void aSpinIsHeardWithTheCashAfterIt_data()
+    void aSpinIsHeardInTheOrderItIsSeen_data()
     {
         QTest::addColumn<QString>("window");
-        QTest::newRow("frmluckyslots") << "frmluckyslots";
-        QTest::newRow("frmluckyslots2") << "frmluckyslots2";
+        QTest::addColumn<QString>("cash"); // before the spin
+        QTest::addColumn<QList<int>>("digits");
+        QTest::addColumn<int>("remarksUnderEachBox"); // ticks of the remark timer
+        QTest::addColumn<QStringList>("heard");
+
+        for (const char *window : {"frmluckyslots", "frmluckyslots2"}) {
+            QTest::addRow("%s, no match", window)
+                << window << "1" << QList<int>{1, 2, 3} << 0 << QStringList{"Reels: 1, 2, 3. Cash: $0.95."};
+            QTest::addRow("%s, a pair, a remark under the box", window)
+                << window << "1" << QList<int>{5, 5, 2} << 1
+                << QStringList{"Reels: 5, 5, 2.", "alert Congratulations!",
+                               "Good luck! Cash: $11. You can buy me a pizza with that! Cash: $10.95."};
+        }
+        QTest::newRow("three equal: two boxes, the money between them")
+            << "frmluckyslots" << "1" << QList<int>{8, 8, 8} << 0
+            << QStringList{"Reels: 8, 8, 8.", "alert Congratulations!", "Cash: $11. You can buy me a pizza with that!",
+                           "alert Congratulations!", "Cash: $111. OH! *smiles*"};
+        QTest::newRow("the last nickel")
+            << "frmluckyslots" << "0.05" << QList<int>{1, 2, 3} << 0
+            << QStringList{"Reels: 1, 2, 3. Cash: $0.", "alert Outta luck!"};
     }
 
-    void aSpinIsHeardWithTheCashAfterIt()
+    void aSpinIsHeardInTheOrderItIsSeen()
     {
         QFETCH(QString, window);
+        QFETCH(QString, cash);
+        QFETCH(QList<int>, digits);
+        QFETCH(int, remarksUnderEachBox);
+        QFETCH(QStringList, heard);
+
         Program p;
         auto *w = static_cast<SlotsWindow *>(p.window(window));
         QVERIFY(present(w));
         press(w, "cmdstart");
-        QCOMPARE(p.reader.takeAnnouncements(), QStringList{"Cash: $1."});
+        QTRY_COMPARE(p.reader.heard, QStringList({"Hey!", "Cash: $1."}));
+        p.reader.heard.clear();
+        w->rules().cash.setText(cash);
 
-        auto spin = [&](std::initializer_list<int> digits) {
-            p.program.random.digits(digits);
-            press(w, "cmdspin");
+        p.underEachBox = [&] {
+            for (int i = 0; i < remarksUnderEachBox; ++i)
+                w->rules().tmrspeech.fire();
+        };
+        for (int digit : digits)
+            p.random.digit(digit);
+        press(w, "cmdspin");
+        for (int i = 0; i < 3; ++i) {
+            w->rules().tmrslots.fire();
+            RecordedMessages::runEventLoop();
+        }
+        QVERIFY(present(w));
+        QTRY_COMPARE(p.reader.heard, heard);
+        checkStillSaid(p.reader);
+
+        // Restart fills the purse again, and says so.
+        p.reader.heard.clear();
+        w->rules().restartClicked();
+        QTRY_COMPARE(p.reader.heard, QStringList{"Cash: $1."});
+    }
+
+    // The lines that speak to the player are heard as they change, after
+    // what is being said.
+    void theRemarksAreSpokenAsTheyChange_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QList<int>>("remarks"); // the dealer's, by index
+        // P present the window, G start the game, C Clear Cards, R a tick of
+        // the supervisor's remark timer, h hide the window for another.
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QStringList>("heard");
+
+        QTest::newRow("KOV's welcome, then a new remark at each Clear Cards")
+            << "frmtw" << QList<int>{3, 3, 15} << "PGCCC"
+            << QStringList{"Cash: $1000. Welcome to KOV's 21! I'll be your Dealer today!", "I hate that zero card!",
+                           "This game is addicting!"};
+        QTest::newRow("the supervisor's Hey! as the machine first comes up, then his schedule")
+            << "frmluckyslots" << QList<int>{} << "PG" + QString(11, 'R')
+            << QStringList{"Hey!", "Cash: $1.", "Good luck!", "I hope you enjoy this mini-game!"};
+        QTest::newRow("a hidden machine's remarks: only the last is news")
+            << "frmluckyslots2" << QList<int>{} << "PGh" + QString(20, 'R') + "P"
+            << QStringList{"Hey!", "Cash: $1.", "Pizza is good. Do you agree?"};
+        QTest::newRow("the two-player table's line as it first comes up")
+            << "frmtw2players" << QList<int>{} << "PG" << QStringList{"Click Stand when BOTH players are ready!"};
+    }
+
+    void theRemarksAreSpokenAsTheyChange()
+    {
+        QFETCH(QString, window);
+        QFETCH(QList<int>, remarks);
+        QFETCH(QString, steps);
+        QFETCH(QStringList, heard);
+
+        Program p;
+        QWidget *w = p.window(window);
+        ElsewhereWindow elsewhere;
+        for (int remark : remarks)
+            p.random.remark(remark);
+        for (QChar step : steps) {
+            if (step == 'P') {
+                QVERIFY(present(w));
+            } else if (step == 'G') {
+                w->findChild<QPushButton *>(window.startsWith(QLatin1String("frmluckyslots")) ? "cmdstart"
+                                                                                               : "cmdStart")
+                    ->click();
+            } else if (step == 'C') {
+                static_cast<OnePlayerWindow *>(w)->rules().clearClicked();
+            } else if (step == 'R') {
+                static_cast<SlotsWindow *>(w)->rules().tmrspeech.fire();
+            } else if (step == 'h') {
+                w->hide();
+                QVERIFY(elsewhere.bringToFront());
+            }
+            RecordedMessages::runEventLoop();
+        }
+        QTRY_COMPARE(p.reader.heard, heard);
+        QCOMPARE(p.random.remaining(), 0);
+    }
+
+    // Spin is disabled while the reels turn, and Qt moves the focus on; a
+    // keyboard player finds it on Spin again when the reels stop.
+    void theKeyboardStaysOnSpin_data()
+    {
+        QTest::addColumn<QString>("how"); // how the player spins
+        QTest::addColumn<bool>("restart"); // Restart enabled, as after a first Restart
+        QTest::addColumn<QList<int>>("digits");
+        QTest::addColumn<QString>("focusAfter"); // where the focus is when the reels stop
+
+        QTest::newRow("Space, no match") << "Space" << false << QList<int>{1, 2, 3} << "cmdspin";
+        QTest::newRow("Space, a pair and its box") << "Space" << false << QList<int>{5, 5, 2} << "cmdspin";
+        QTest::newRow("Space, Restart on") << "Space" << true << QList<int>{1, 2, 3} << "cmdspin";
+        // The player went on from where Qt put the focus: he stays there.
+        QTest::newRow("Space, then Tab on during the spin") << "Space Tab" << true << QList<int>{1, 2, 3} << "txttime";
+        QTest::newRow("Space, then a click in the clock and Shift+Tab back during the spin")
+            << "Space clock Backtab" << true << QList<int>{1, 2, 3} << "cmdRestart";
+        // A mouse player sees what he always saw.
+        QTest::newRow("a click") << "click" << false << QList<int>{1, 2, 3} << "txttime";
+    }
+
+    void theKeyboardStaysOnSpin()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, restart);
+        QFETCH(QList<int>, digits);
+        QFETCH(QString, focusAfter);
+
+        Program p;
+        auto *w = static_cast<SlotsWindow *>(p.window("frmluckyslots"));
+        QVERIFY(present(w));
+        QTest::keyClick(w, Qt::Key_Return);
+        RecordedMessages::runEventLoop();
+        auto *cmdspin = w->findChild<QPushButton *>("cmdspin");
+        QCOMPARE(QApplication::focusWidget(), cmdspin);
+        if (restart)
+            w->rules().cmdRestart.enable();
+
+        for (int round = 0; round < 2; ++round) {
+            for (int digit : digits)
+                p.random.digit(digit);
+            if (how == QLatin1String("click"))
+                QTest::mouseClick(cmdspin, Qt::LeftButton);
+            else
+                QTest::keyClick(cmdspin, Qt::Key_Space);
+            RecordedMessages::runEventLoop();
+            QVERIFY(!cmdspin->isEnabled());
+            QVERIFY(QApplication::focusWidget() != cmdspin);
+            if (how.contains(QLatin1String(" Tab")))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (how.contains(QLatin1String("clock")))
+                QTest::mouseClick(w->findChild<QLineEdit *>("txttime"), Qt::LeftButton);
+            if (how.contains(QLatin1String("Backtab")))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
             for (int i = 0; i < 3; ++i) {
                 w->rules().tmrslots.fire();
                 RecordedMessages::runEventLoop();
             }
-        };
-        spin({1, 2, 3});
-        QCOMPARE(p.reader.takeAnnouncements(), QStringList({"Reels: 1, 2, 3.", "Cash: $0.95."}));
-        spin({8, 8, 8});
-        QCOMPARE(p.reader.takeAnnouncements(),
-                 QStringList({"Reels: 8, 8, 8.", "Cash: $10.95.", "Cash: $110.95."}));
-        QCOMPARE(p.program.messages.take(), QStringList({"Congratulations!", "Congratulations!"}));
-
-        // Restart fills the purse again, and says so.
-        w->rules().restartClicked();
-        RecordedMessages::runEventLoop();
-        QCOMPARE(p.reader.takeAnnouncements(), QStringList{"Cash: $1."});
+            QVERIFY(present(w));
+            QVERIFY(cmdspin->isEnabled());
+            QCOMPARE(QApplication::focusWidget()->objectName(), focusAfter);
+            if (focusAfter != QLatin1String("cmdspin"))
+                break;
+            // Space alone spins again.
+        }
+        QCOMPARE(p.random.remaining(), 0);
     }
 
     void theClockIsNeverReadOutButStillTold_data()
@@ -196,6 +472,8 @@ private slots:
         QTest::newRow("frmluckyslots2") << "frmluckyslots2" << "cmdstart";
     }
 
+    // The reader listens where the platform's own bridge does, behind the
+    // clock's filter, as in the real program.
     void theClockIsNeverReadOutButStillTold()
     {
         QFETCH(QString, window);
@@ -219,13 +497,15 @@ private slots:
         tmrtime->fire();
         txttime->setFocus();
         QVERIFY(txttime->hasFocus());
+        RecordedMessages::runEventLoop();
         p.reader.events.clear();
-        p.reader.announcements.clear();
+        p.reader.heard.clear();
         for (int i = 0; i < 3; ++i)
             tmrtime->fire();
+        RecordedMessages::runEventLoop();
         QCOMPARE(txttime->text(), QStringLiteral(" 4"));
         QCOMPARE(p.reader.eventsOf("txttime"), QStringList());
-        QCOMPARE(p.reader.announcements, QStringList());
+        QCOMPARE(p.reader.heard, QStringList());
 
         // Where Am I: the reader asks the box for its text and gets the count.
         QAccessibleInterface *box = QAccessible::queryAccessibleInterface(txttime);
@@ -262,12 +542,17 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, value);
 
-        Program p;
-        QWidget *w = p.window(window);
+        ScreenReaderLog reader;
+        ProgramFixture program;
+        WindowSet &ws = program.windows;
+        QWidget *w = window == QLatin1String("frmtw")           ? static_cast<QWidget *>(ws.frmtw())
+                     : window == QLatin1String("frmtw2players") ? static_cast<QWidget *>(ws.frmtw2players())
+                     : window == QLatin1String("frmluckyslots") ? static_cast<QWidget *>(ws.frmluckyslots())
+                                                                : static_cast<QWidget *>(ws.frmluckyslots2());
         w->findChild<QPushButton *>(window.startsWith(QLatin1String("frmluckyslots")) ? "cmdstart" : "cmdStart")
             ->click();
         if (window == QLatin1String("frmtw")) {
-            p.program.random.cards({2, 3, 10, 4});
+            program.random.cards({2, 3, 10, 4});
             w->findChild<QPushButton *>("cmdHit")->click();
         }
         QWidget *c = w->findChild<QWidget *>(control);
@@ -278,74 +563,6 @@ private slots:
             QCOMPARE(iface->textInterface()->text(0, iface->textInterface()->characterCount()), value);
         else
             QCOMPARE(static_cast<QLabel *>(c)->text(), value);
-    }
-
-    void whatIsSaidUnderAMessageBoxWaitsForTheTable_data()
-    {
-        QTest::addColumn<QString>("window");
-        QTest::addColumn<QString>("start");
-        QTest::addColumn<QString>("play");
-        QTest::addColumn<QList<int>>("chances"); // cards, or reel digits
-        QTest::addColumn<QStringList>("heard");
-
-        // The money comes after OK, the cards with the closing steps.
-        QTest::newRow("frmtw, twenty-one at once")
-            << "frmtw" << "cmdStart" << "cmdHit" << QList<int>{10, 11, 5, 6}
-            << QStringList{"Cash: $1100.", "You draw a ten and an ace: 21. KOV draws a five and a six: 11."};
-        // The reels are said just before the box opens, which would cut them off.
-        QTest::newRow("frmluckyslots, a pair")
-            << "frmluckyslots" << "cmdstart" << "cmdspin" << QList<int>{5, 5, 2}
-            << QStringList{"Reels: 5, 5, 2.", "Cash: $11.", "Cash: $10.95."};
-    }
-
-    void whatIsSaidUnderAMessageBoxWaitsForTheTable()
-    {
-        QFETCH(QString, window);
-        QFETCH(QString, start);
-        QFETCH(QString, play);
-        QFETCH(QList<int>, chances);
-        QFETCH(QStringList, heard);
-
-        // The real box: a reader drops what a window says while a box stands
-        // over it, so it must wait until the window is in front again.
-        ScreenReaderLog reader;
-        ScriptedRandom random;
-        BoxMessageService messages;
-        RecordingJukebox jukebox;
-        WindowSet windows(random, messages, jukebox, [] {});
-        QWidget *w = window == QLatin1String("frmtw") ? static_cast<QWidget *>(windows.frmtw())
-                                                     : windows.frmluckyslots();
-        QVERIFY(present(w));
-        press(w, start);
-        reader.announcements.clear();
-
-        // Each box: what has been heard while it stands, then OK.
-        QList<QStringList> heardUnderBoxes;
-        QTimer okPresser;
-        okPresser.setInterval(0);
-        connect(&okPresser, &QTimer::timeout, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                RecordedMessages::runEventLoop();
-                heardUnderBoxes << reader.announcements;
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        okPresser.start();
-        for (int chance : chances)
-            window == QLatin1String("frmtw") ? random.card(chance) : random.digit(chance);
-        press(w, play);
-        if (auto *machine = dynamic_cast<SlotsWindow *>(w))
-            for (int i = 0; i < 3; ++i)
-                machine->rules().tmrslots.fire();
-        okPresser.stop();
-
-        QVERIFY(!heardUnderBoxes.isEmpty());
-        for (const QStringList &underABox : heardUnderBoxes)
-            QCOMPARE(underABox, QStringList());
-        // The window manager puts the window in front again.
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
-        QTRY_COMPARE(reader.announcements, heard);
     }
 };
 

@@ -1,6 +1,9 @@
 #include "screenreaderlog.h"
 
+#include <QAccessibleBridge>
+#include <QAccessibleBridgePlugin>
 #include <QMetaEnum>
+#include <QtPlugin>
 #include <algorithm>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -10,7 +13,30 @@ namespace {
 
 ScreenReaderLog *g_log = nullptr;
 
+// The platform hands every event that no handler of the program took to the
+// accessibility bridges it found, as it does to the reader's own bridge.
+class LogBridge final : public QAccessibleBridge
+{
+public:
+    void setRootObject(QAccessibleInterface *) override {}
+    void notifyAccessibilityUpdate(QAccessibleEvent *event) override { ScreenReaderLog::record(event); }
+};
+
+// The platform keeps the bridge it made until the program ends, and on some
+// platforms never deletes it: held here, it is still in hand at the end.
+LogBridge *g_bridge = nullptr;
+
 } // namespace
+
+class ScreenReaderLogBridgePlugin final : public QAccessibleBridgePlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QAccessibleBridgeFactoryInterface_iid FILE "screenreaderlog.json")
+public:
+    QAccessibleBridge *create(const QString &) override { return g_bridge = new LogBridge; }
+};
+
+Q_IMPORT_PLUGIN(ScreenReaderLogBridgePlugin)
 
 ScreenReaderLog::ScreenReaderLog()
 {
@@ -18,16 +44,13 @@ ScreenReaderLog::ScreenReaderLog()
     // Without a reader on the bus Qt passes no event on at all.
     if (QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility())
         platform->setActive(true);
-    QAccessible::installUpdateHandler(record);
 }
 
-ScreenReaderLog::~ScreenReaderLog()
-{
-    QAccessible::installUpdateHandler(nullptr);
-    g_log = nullptr;
-}
+ScreenReaderLog::~ScreenReaderLog() { g_log = nullptr; }
 
 QStringList ScreenReaderLog::takeAnnouncements() { return std::exchange(announcements, {}); }
+
+QStringList ScreenReaderLog::takeHeard() { return std::exchange(heard, {}); }
 
 QStringList ScreenReaderLog::wordsNow(int n) const
 {
@@ -55,11 +78,17 @@ void ScreenReaderLog::record(QAccessibleEvent *event)
     QObject *object = event->object();
     const QString type = QString::fromLatin1(QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type()));
     g_log->events << QStringLiteral("%1: %2").arg(object ? object->objectName() : QStringLiteral("?"), type);
-    if (event->type() == QAccessible::ObjectShow) {
-        QAccessibleInterface *iface = event->accessibleInterface();
-        if (iface && iface->role() == QAccessible::Notification) {
-            g_log->announcements << iface->text(QAccessible::Name);
-            g_log->m_announcers << object;
-        }
+    QAccessibleInterface *iface = event->accessibleInterface();
+    if (!iface)
+        return;
+    if (event->type() == QAccessible::ObjectShow && iface->role() == QAccessible::Notification) {
+        const QString words = iface->text(QAccessible::Name);
+        g_log->announcements << words;
+        g_log->heard << words;
+        g_log->m_announcers << object;
+    } else if (event->type() == QAccessible::Alert) {
+        g_log->heard << QStringLiteral("alert ") + iface->text(QAccessible::Name);
     }
 }
+
+#include "screenreaderlog.moc"

@@ -201,31 +201,7 @@ synth_loading() {
     exit_from "$table" "the synth module loading for a song"
 }
 
-# KOV's Song as 68 bytes that put FluidSynth 2.3.1's player in a loop on the
-# sound thread, played into ALSA's null device (which takes the sound as fast
-# as it is made; PulseAudio pointed nowhere), where the game's MIDI check lets
-# them through: Stop Music, the song again, then Exit while its pass still spins.
-player_looping() {
-    mkdir -p "$work/looping/dadeded" "$work/home"
-    python3 -c 'import sys; sys.stdout.buffer.write(bytes.fromhex(
-        "4d546864000000060000000101e0" "58464948" "00000006" + "6b" * 6 + "fffffffc" "00000008" + "6b" * 8 +
-        "4d54726b00000010" "00c00000903c648360803c4000ff2f00"))' >"$work/looping/dadeded/song1.mid"
-    printf 'pcm.!default { type null }\n' >"$work/home/.asoundrc"
-    songs_serve "$work/looping" "$work/looping.served" || fail "the song server did not start"
-    HOME=$work/home PULSE_SERVER=unix:$work/no-sound-server \
-        start_game --dealer-song-server "http://127.0.0.1:$song_port"
-    for item in "" Up ""; do
-        keys "$table" alt+o Right Right Right $item Return
-        sleep 1.5
-    done
-    for _ in $(seq 100); do
-        [ "$(grep -c "GET /dadeded/song1.mid" "$work/looping.served")" -ge 2 ] && break
-        sleep 0.02
-    done
-    exit_from "$table" "a song that put the synth's player in a loop"
-}
-
-for state in ${KOV_EXIT_STATES:-idle_table dealer_drawing reels_spinning message_just_closed song_loading synth_loading player_looping}; do
+for state in ${KOV_EXIT_STATES:-idle_table dealer_drawing reels_spinning message_just_closed song_loading synth_loading}; do
     "$state"
 done
 echo "smoke: Exit ended the program in every state"

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "fetchmodule.h"
+#include "httpanswer.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+
+#include <optional>
 
 class QTcpSocket;
 
@@ -16,18 +19,14 @@ class QTcpSocket;
 // signal, nothing shown or printed.
 //
 // It speaks HTTP/1.1 itself, over a socket of the thread it lives on, and
-// reads no more of an answer's head than a song server ever sends: Qt's own
+// reads no more of an answer's head than a song server ever sends (HttpAnswer
+// reads the bytes; this class owns the connection and the clocks): Qt's own
 // HTTP reads on, on a thread of its own, for as long as a server sends
 // header lines, and the program's exit then waits for that thread.
 class SongFetch : public QObject
 {
     Q_OBJECT
 public:
-    // The most a status line, and a whole head with its header lines, may hold.
-    static constexpr qsizetype maxStatusLine = 1024;
-    static constexpr qsizetype maxHead = 64 * 1024;
-    static constexpr int maxHeaderLines = 100;
-
     explicit SongFetch(const FetchLimits &limits, QObject *parent = nullptr);
     ~SongFetch() override;
 
@@ -42,18 +41,11 @@ signals:
     void failed();
 
 private:
-    enum class Stage { Status, Headers, Body, ChunkSize, ChunkData, ChunkEnd, Trailers };
-
     void request(const QUrl &url);
     void connected();
     void bytesArrived();
     void streamEnded();
-    bool parse();
-    bool headLine(const QByteArray &line);
-    bool headEnded();
-    bool bodyBytes(qsizetype count);
-    bool takeLine(QByteArray &line, qsizetype limit, bool &tooLong);
-    void finish();
+    void answered(HttpAnswer::Outcome outcome);
     void fail();
     void release();
     void dropSocket();
@@ -61,17 +53,7 @@ private:
     FetchLimits m_limits;
     QPointer<QTcpSocket> m_socket;
     QUrl m_url;
-    QByteArray m_input; // received, read up to m_read
-    qsizetype m_read = 0;
-    Stage m_stage = Stage::Status;
-    qsizetype m_headBytes = 0;
-    int m_headLines = 0;
-    int m_status = 0;
-    QByteArray m_location;
-    qint64 m_length = -1; // -1: until the server closes
-    bool m_chunked = false;
-    qint64 m_chunkLeft = 0;
-    QByteArray m_body;
+    std::optional<HttpAnswer> m_answer;
     int m_redirects = 0;
     bool m_refused = false; // an address not worth a request, answered soon
     bool m_done = false;    // the answer is whole, or has failed

@@ -1,5 +1,6 @@
 #include "fetchmoduleloader.h"
 #include "fonts.h"
+#include "loopbacklistener.h"
 #include "oneplayerwindow.h"
 #include "randomsource.h"
 #include "recordedmessages.h"
@@ -16,9 +17,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <arpa/inet.h>
 #include <atomic>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -33,15 +32,8 @@ class PlainSongServer
 public:
     PlainSongServer(const QByteArray &path, const QByteArray &song) : m_path(path), m_song(song)
     {
-        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        m_listening = m_listener >= 0 && bind(m_listener, reinterpret_cast<sockaddr *>(&address), size) == 0
-                      && listen(m_listener, 8) == 0
-                      && getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) == 0;
-        m_port = ntohs(address.sin_port);
+        m_listener = listenOnLoopback(8, m_port);
+        m_listening = m_listener >= 0;
         m_thread = std::thread([this] { serve(); });
     }
 

@@ -2,6 +2,8 @@
 // cost the synth more than a song ever needs, and hands the synth only what
 // the synth's own reader reads as the check does.
 #include "fetchmoduleloader.h"
+#include "loopbacklistener.h"
+#include "midibytes.h"
 #include "midifile.h"
 #include "songengine.h"
 #include "songplayer.h"
@@ -22,8 +24,6 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,27 +33,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int sampleRate = 44100;
-
-void putNumber(QByteArray &out, quint32 value, int size)
-{
-    for (int i = size - 1; i >= 0; --i)
-        out.append(char((value >> (8 * i)) & 0xff));
-}
-
-void putQuantity(QByteArray &out, quint32 value)
-{
-    QByteArray bytes(1, char(value & 0x7f));
-    while (value >>= 7)
-        bytes.prepend(char(0x80 | (value & 0x7f)));
-    out.append(bytes);
-}
-
-QByteArray chunk(const char *id, const QByteArray &body)
-{
-    QByteArray out(id, 4);
-    putNumber(out, quint32(body.size()), 4);
-    return out + body;
-}
 
 QByteArray header(int format = 0, int tracks = 1, int division = 480)
 {
@@ -173,15 +152,8 @@ public:
     explicit FloodingServer(QByteArray start, QByteArray filler)
         : m_start(std::move(start)), m_filler(std::move(filler))
     {
-        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        m_listening = m_listener >= 0 && bind(m_listener, reinterpret_cast<sockaddr *>(&address), size) == 0
-                      && listen(m_listener, 4) == 0
-                      && getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) == 0;
-        m_port = ntohs(address.sin_port);
+        m_listener = listenOnLoopback(4, m_port);
+        m_listening = m_listener >= 0;
         m_thread = std::thread([this] { serve(); });
     }
     ~FloodingServer()

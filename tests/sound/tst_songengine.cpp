@@ -1,4 +1,5 @@
 #include "beeptone.h"
+#include "midibytes.h"
 #include "shorttune.h"
 #include "songengine.h"
 #include "sound.h"
@@ -23,19 +24,6 @@
 namespace {
 
 constexpr int sampleRate = 44100;
-
-void putNumber(QByteArray &out, quint32 value, int size)
-{
-    for (int i = size - 1; i >= 0; --i)
-        out.append(char((value >> (8 * i)) & 0xff));
-}
-
-QByteArray chunk(const char *id, const QByteArray &body)
-{
-    QByteArray out(id, 4);
-    putNumber(out, quint32(body.size()), 4);
-    return out + body;
-}
 
 QByteArray header(int tracks = 1)
 {

@@ -1,4 +1,5 @@
 #include "fetchmoduleloader.h"
+#include "midibytes.h"
 #include "midifile.h"
 #include "songengine.h"
 #include "songplayer.h"
@@ -54,27 +55,6 @@ struct Note
     int key;
     int velocity = 100;
 };
-
-void putNumber(QByteArray &out, quint32 value, int size)
-{
-    for (int i = size - 1; i >= 0; --i)
-        out.append(char((value >> (8 * i)) & 0xff));
-}
-
-void putQuantity(QByteArray &out, quint32 value)
-{
-    QByteArray bytes(1, char(value & 0x7f));
-    while (value >>= 7)
-        bytes.prepend(char(0x80 | (value & 0x7f)));
-    out.append(bytes);
-}
-
-QByteArray chunk(const char *id, const QByteArray &body)
-{
-    QByteArray out(id, 4);
-    putNumber(out, quint32(body.size()), 4);
-    return out + body;
-}
 
 QByteArray header(int format = 0, int tracks = 1, int division = ticksPerQuarter)
 {
@@ -613,12 +593,14 @@ void SongsTest::goodAddressesPlay_data()
     QTest::addColumn<QByteArray>("path");
 
     m_server.route("/plain.mid", {SongServer::Answer::FileWithoutLength, tune(), {}});
+    m_server.route("/chunked.mid", {SongServer::Answer::Chunked, tune(), {}});
     m_server.route("/moved.mid", {SongServer::Answer::Redirect, {}, "/song.mid"});
     m_server.route("/moved-far.mid", {SongServer::Answer::Redirect, {}, m_server.url("/song.mid").toEncoded()});
     m_server.route("/moved-twice.mid", {SongServer::Answer::Redirect, {}, "/moved.mid"});
 
     QTest::newRow("with its length") << QByteArray("/song.mid");
     QTest::newRow("without a length") << QByteArray("/plain.mid");
+    QTest::newRow("in chunks") << QByteArray("/chunked.mid");
     QTest::newRow("moved on the same server") << QByteArray("/moved.mid");
     QTest::newRow("moved to a full http address") << QByteArray("/moved-far.mid");
     QTest::newRow("moved twice") << QByteArray("/moved-twice.mid");
@@ -639,7 +621,7 @@ void SongsTest::badServersFailSilently_data()
 {
     QTest::addColumn<QUrl>("url");
     QTest::addColumn<int>("atLeastMs");
-    QTest::addColumn<int>("atMostMs");
+    QTest::addColumn<int>("atMostMs"); // -1: refused at once, not by a time limit
     QTest::addColumn<int>("connections"); // that reach the test's server
 
     const QByteArray good = tune();
@@ -672,7 +654,9 @@ void SongsTest::badServersFailSilently_data()
     const quint16 closedPort = closed.serverPort();
     closed.close();
 
-    const int quick = 400; // well inside the stall limit of 250 ms plus slack
+    // Refused at once: no time limit may be what ends these, so they run
+    // under limits far beyond the wait and are timed by nothing but it.
+    const int quick = -1;
     const int overall = int(quickLimits().overall.count());
     QTest::newRow("404 with a MIDI body") << m_server.url("/missing.mid") << 0 << quick << 1;
     QTest::newRow("closed port") << QUrl(QStringLiteral("http://127.0.0.1:%1/song.mid").arg(closedPort)) << 0 << quick
@@ -709,7 +693,11 @@ void SongsTest::badServersFailSilently()
     StderrCapture errors;
     SongPlayer made(QStringLiteral("songro"), url, manualStart());
     made.setEngine(&engine);
-    made.setFetchLimits(quickLimits());
+    FetchLimits limits = quickLimits();
+    const bool endedByALimit = atMostMs >= 0;
+    if (!endedByALimit)
+        limits.overall = limits.stall = std::chrono::minutes(10);
+    made.setFetchLimits(limits);
     QSignalSpy failed(&made, &SongPlayer::failed);
     QSignalSpy finished(&made, &SongPlayer::finished);
 
@@ -717,9 +705,10 @@ void SongsTest::badServersFailSilently()
     clock.start();
     made.play();
     QVERIFY(made.isPlaying());
-    QVERIFY(failed.wait(3000));
+    QVERIFY(failed.wait(endedByALimit ? 3000 : 30000));
     const qint64 took = clock.elapsed();
-    QVERIFY2(took >= atLeastMs && took <= atMostMs, qPrintable(QString::number(took)));
+    if (endedByALimit)
+        QVERIFY2(took >= atLeastMs && took <= atMostMs, qPrintable(QString::number(took)));
 
     QVERIFY(!made.isPlaying());
     QCOMPARE(failed.count(), 1);

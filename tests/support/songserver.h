@@ -13,7 +13,7 @@
 class SongServer : public QTcpServer
 {
 public:
-    enum class Answer { File, FileWithoutLength, NotFound, Redirect, Trickle, Silent };
+    enum class Answer { File, FileWithoutLength, Chunked, NotFound, Redirect, Trickle, Silent };
 
     struct Route
     {
@@ -77,6 +77,19 @@ private:
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/midi\r\nConnection: close\r\n\r\n" + route.body);
             socket->disconnectFromHost();
             break;
+        case Answer::Chunked: {
+            // Ten bytes a chunk, as a server that makes the file as it goes.
+            QByteArray chunks;
+            for (qsizetype at = 0; at < route.body.size(); at += 10) {
+                const QByteArray piece = route.body.mid(at, 10);
+                chunks += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+            }
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/midi\r\nConnection: close\r\n"
+                          "Transfer-Encoding: chunked\r\n\r\n"
+                          + chunks + "0\r\n\r\n");
+            socket->disconnectFromHost();
+            break;
+        }
         case Answer::NotFound:
             socket->write("HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: "
                           + QByteArray::number(route.body.size()) + "\r\n\r\n" + route.body);

@@ -62,9 +62,11 @@ songs_serve() {
 }
 
 # Prints the id of the first visible window WIDTH pixels wide among those
-# `xdotool search --onlyvisible ARGS...` finds, within 20 s; 1 when none comes.
+# `xdotool search --onlyvisible ARGS...` finds, within a minute (a sanitizer
+# build on a busy machine has taken over 20 s to show its splash); 1 when none
+# comes.
 visible_window() {
-    local width=$1 deadline=$((SECONDS + 20)) id
+    local width=$1 deadline=$((SECONDS + 60)) id
     shift
     while [ $SECONDS -lt $deadline ]; do
         for id in $(xdotool search --onlyvisible "$@" 2>/dev/null); do

@@ -140,3 +140,25 @@ keys() {
     focus_window "$id" || { echo "xserver.sh: the window $id never had the keyboard" >&2; return 1; }
     type_keys "$@"
 }
+
+# A message box of the game: a visible window named as the game's that is none
+# of its splash (312 pixels wide), tables (714) or slot machines (648).
+message_box() {
+    local id w
+    for id in $(xdotool search --onlyvisible --name "KOV's" 2>/dev/null); do
+        w=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | sed -n 's/^WIDTH=//p')
+        case "$w" in 312 | 714 | 648 | "") ;; *) echo "$id"; return 0 ;; esac
+    done
+    return 1
+}
+
+# Closes any message of the game with OK; true if there was one.
+close_messages() {
+    local closed=1 box
+    while box=$(message_box); do
+        keys "$box" Return
+        closed=0
+        sleep 0.2
+    done
+    return $closed
+}

@@ -32,15 +32,6 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # The id of a visible window of the game of that width, within the wait.
 window_of_width() { visible_window "$1" --name "KOV's"; }
 
-# A message box: a visible window of the game that is no game window.
-message_box() {
-    for id in $(xdotool search --onlyvisible --name "KOV's" 2>/dev/null); do
-        w=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | sed -n 's/^WIDTH=//p')
-        case "$w" in 312 | 714 | 648 | "") ;; *) echo "$id"; return 0 ;; esac
-    done
-    return 1
-}
-
 # Clicks a point of a window's client area (below its menu bar), in pixels.
 click_client() {
     local id=$1 x=$2 y=$3 client_height=$4
@@ -89,17 +80,6 @@ exit_from() {
     fi
     [ $took -le "$limit_ms" ] || fail "$state: the program ended $took ms after Exit (more than $limit_ms ms)"
     echo "smoke: $state: ended $took ms after Exit"
-}
-
-# Closes any message with OK; true if there was one.
-close_messages() {
-    local closed=1 box
-    while box=$(message_box); do
-        keys "$box" Return
-        closed=0
-        sleep 0.2
-    done
-    return $closed
 }
 
 # Starts a song server that never finishes a song; its port goes to $work/MODE.port.

@@ -154,16 +154,26 @@ run() {
         rm -f "$work/sound.raw"
         keys "$slots" Return alt+s
         sound_heard 10 || fail "$mode: no beep was heard after Stop Music"
+        # The last reel stops about a second after the first.
+        sleep 2
         table=$slots
     fi
 
     rss=$(awk '/^VmHWM:/ { print int($2 / 1024) }' "/proc/$app/status")
     [ "$rss" -le "$rss_limit_mib" ] || fail "$mode: the game's memory peaked at $rss MiB (more than $rss_limit_mib MiB)"
 
-    # File, Exit (the last entry of File).
-    keys "$table" alt+f Up
-    t0=$(now_ms)
-    xdotool key Return
+    # File, Exit (the last entry of File). A spin that ends on a match brings
+    # up a message, which takes the keys when it comes first: OK it, try again.
+    t0=
+    for _ in 1 2 3; do
+        close_messages || true
+        keys "$table" alt+f Up || continue
+        message_box >/dev/null && continue
+        t0=$(now_ms)
+        xdotool key Return
+        break
+    done
+    [ -n "$t0" ] || fail "$mode: messages kept File, Exit out of reach"
     while kill -0 "$app" 2>/dev/null && [ $(($(now_ms) - t0)) -lt 10000 ]; do sleep 0.01; done
     kill -0 "$app" 2>/dev/null && fail "$mode: the game still runs 10 s after Exit"
     local exited=$(($(now_ms) - t0)) status=0

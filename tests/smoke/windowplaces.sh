@@ -178,17 +178,20 @@ _places_menu_click() {
 
 # Drags the window by its title bar (the frame's strip above the client) by
 # dx, dy, and waits until its frame is there. A press that took no hold of
-# the title bar (the manager still busy with the window) leaves the frame
-# where it was, and the drag is made again.
+# the title bar (the manager still busy with the window, or the whole drag
+# over before a busy manager started its move) leaves the frame where it was,
+# and the drag is made again, each time at a slower hand.
 _places_drag() {
     local name=$1 dx=$2 dy=$3 id=${_places_id[$1]} fx fy cx cy
     read -r fx fy cx cy <<<"${_places_last[$name]}"
     [ "$cy" -gt "$fy" ] || return 0 # no title bar to take hold of
-    local x=$((cx + 60)) y=$((cy - 8)) pointer=${PLACES_POINTER_DISPLAY:-$DISPLAY} fx2= fy2=
-    for _ in 1 2 3; do
+    local x=$((cx + 60)) y=$((cy - 8)) pointer=${PLACES_POINTER_DISPLAY:-$DISPLAY} fx2= fy2= try
+    for try in 0 1 2 3 4; do
         DISPLAY=$pointer xdotool mousemove "$x" "$y" mousedown 1
+        sleep "0.$((try * 2))"
         for step in 1 2 3 4 5; do
             DISPLAY=$pointer xdotool mousemove $((x + dx * step / 5)) $((y + dy * step / 5))
+            sleep "0.0$try"
         done
         DISPLAY=$pointer xdotool mouseup 1
         local deadline=$((SECONDS + 5))

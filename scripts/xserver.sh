@@ -32,16 +32,50 @@ trap 'exit 143' TERM
 trap 'exit 129' HUP
 
 # Starts Xvfb on the first free display and waits until it answers.
-# SCREEN is Xvfb's -screen 0 argument.
+# SCREEN is Xvfb's -screen 0 argument. A server that named its display but
+# takes no client (seen once in CI, just after another test's server on the
+# same display was told to end) is ended and another one started.
 xserver_start() {
-    local screen=${1:-1280x1024x24} number=
-    mkfifo "$work/displayfd"
-    Xvfb -displayfd 5 -screen 0 "$screen" -nolisten tcp 5>"$work/displayfd" >/dev/null 2>&1 &
-    at_exit "kill $!"
-    read -r -t 20 number <"$work/displayfd" || true
-    rm -f "$work/displayfd"
-    [ -n "$number" ] || return 1
-    export DISPLAY=:$number QT_QPA_PLATFORM=xcb
+    local screen=${1:-1280x1024x24} number try pid
+    for try in 1 2 3; do
+        number=
+        mkfifo "$work/displayfd"
+        Xvfb -displayfd 5 -screen 0 "$screen" -nolisten tcp 5>"$work/displayfd" >/dev/null 2>&1 &
+        pid=$!
+        at_exit "_xserver_stop $pid"
+        read -r -t 20 number <"$work/displayfd" || true
+        rm -f "$work/displayfd"
+        if [ -n "$number" ] && _xserver_answers ":$number" "$pid"; then
+            export DISPLAY=:$number QT_QPA_PLATFORM=xcb
+            return 0
+        fi
+        echo "xserver.sh: Xvfb (try $try) named display '${number}' but took no client" >&2
+        _xserver_stop "$pid"
+    done
+    return 1
+}
+
+# True once a client can talk to the display, within 10 s, while PID lives.
+_xserver_answers() {
+    local display=$1 pid=$2
+    for _ in $(seq 100); do
+        xdpyinfo -display "$display" >/dev/null 2>&1 && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# Ends the server and waits until it is gone, so that the next test's server
+# never meets this one's sockets and lock half taken down.
+_xserver_stop() {
+    local pid=$1
+    kill "$pid" 2>/dev/null || return 0
+    for _ in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.05
+    done
+    kill -9 "$pid" 2>/dev/null || true
 }
 
 # Serves FOLDER over HTTP on a loopback port the system picks, as `make run`

@@ -32,34 +32,25 @@ trap 'exit 143' TERM
 trap 'exit 129' HUP
 
 # Starts Xvfb on the first free display and waits until it answers.
-# SCREEN is Xvfb's -screen 0 argument. A server that named its display but
-# takes no client (seen once in CI, just after another test's server on the
-# same display was told to end) is ended and another one started.
+# SCREEN is Xvfb's -screen 0 argument. -noreset: by default the server resets
+# whenever its last client leaves, and a client that connects during the reset
+# is turned away; the tests' xdotool polls come and go while the game starts,
+# so the game was sometimes refused its display (5 of 1,000 connections in a
+# loop like that, none with -noreset).
 xserver_start() {
-    local screen=${1:-1280x1024x24} number try pid
-    for try in 1 2 3; do
-        number=
-        mkfifo "$work/displayfd"
-        Xvfb -displayfd 5 -screen 0 "$screen" -nolisten tcp 5>"$work/displayfd" >/dev/null 2>&1 &
-        pid=$!
-        at_exit "_xserver_stop $pid"
-        read -r -t 20 number <"$work/displayfd" || true
-        rm -f "$work/displayfd"
-        if [ -n "$number" ] && _xserver_answers ":$number" "$pid"; then
+    local screen=${1:-1280x1024x24} number= pid
+    mkfifo "$work/displayfd"
+    Xvfb -displayfd 5 -screen 0 "$screen" -nolisten tcp -noreset 5>"$work/displayfd" >/dev/null 2>&1 &
+    pid=$!
+    at_exit "_xserver_stop $pid"
+    read -r -t 20 number <"$work/displayfd" || true
+    rm -f "$work/displayfd"
+    [ -n "$number" ] || return 1
+    for _ in $(seq 100); do
+        xdpyinfo -display ":$number" >/dev/null 2>&1 && {
             export DISPLAY=:$number QT_QPA_PLATFORM=xcb
             return 0
-        fi
-        echo "xserver.sh: Xvfb (try $try) named display '${number}' but took no client" >&2
-        _xserver_stop "$pid"
-    done
-    return 1
-}
-
-# True once a client can talk to the display, within 10 s, while PID lives.
-_xserver_answers() {
-    local display=$1 pid=$2
-    for _ in $(seq 100); do
-        xdpyinfo -display "$display" >/dev/null 2>&1 && return 0
+        }
         kill -0 "$pid" 2>/dev/null || return 1
         sleep 0.1
     done

@@ -176,35 +176,47 @@ _places_menu_click() {
     [ "$what" = command ] || menus_open 1 || fail "the click on the menu bar of $id opened no menu"
 }
 
-# Drags the window by its title bar (the frame's strip above the client) by
-# dx, dy, and waits until its frame is there. A press that took no hold of
-# the title bar (the manager still busy with the window, or the whole drag
-# over before a busy manager started its move) leaves the frame where it was,
-# and the drag is made again, each time at a slower hand.
+# Drags the window by its title bar (the frame's strip above the client)
+# toward dx, dy, and remembers where its frame comes to rest. A window manager
+# takes hold of the frame only once it has handled the press, which a busy one
+# does late: the button stays down, the pointer going to and fro by a step,
+# until the frame follows; only then does the drag go on. The hold may begin a
+# step along, so the frame need not end exactly dx, dy away; it must have
+# moved, and it must come back to where it rests. A press that never takes
+# hold is let go and made again.
 _places_drag() {
     local name=$1 dx=$2 dy=$3 id=${_places_id[$1]} fx fy cx cy
     read -r fx fy cx cy <<<"${_places_last[$name]}"
     [ "$cy" -gt "$fy" ] || return 0 # no title bar to take hold of
-    local x=$((cx + 60)) y=$((cy - 8)) pointer=${PLACES_POINTER_DISPLAY:-$DISPLAY} fx2= fy2= try
-    for try in 0 1 2 3 4; do
-        DISPLAY=$pointer xdotool mousemove "$x" "$y" mousedown 1
-        sleep "0.$((try * 2))"
-        for step in 1 2 3 4 5; do
-            DISPLAY=$pointer xdotool mousemove $((x + dx * step / 5)) $((y + dy * step / 5))
-            sleep "0.0$try"
-        done
-        DISPLAY=$pointer xdotool mouseup 1
-        local deadline=$((SECONDS + 5))
-        while [ $SECONDS -lt $deadline ]; do
-            read -r fx2 fy2 < <(_places_frame "$id")
-            [ "$fx2" = $((fx + dx)) ] && [ "$fy2" = $((fy + dy)) ] && break 2
+    local x=$((cx + 60)) y=$((cy - 8)) pointer=${PLACES_POINTER_DISPLAY:-$DISPLAY} fx2=$fx fy2=$fy try held step
+    for try in 1 2 3; do
+        DISPLAY=$pointer xdotool mousemove "$x" "$y"
+        sleep 0.2
+        DISPLAY=$pointer xdotool mousedown 1
+        held=
+        for step in $(seq 60); do
+            if [ $((step % 2)) = 1 ]; then
+                DISPLAY=$pointer xdotool mousemove $((x + dx / 5)) $((y + dy / 5))
+            else
+                DISPLAY=$pointer xdotool mousemove "$x" "$y"
+            fi
             sleep 0.1
+            read -r fx2 fy2 < <(_places_frame "$id")
+            [ "$fx2 $fy2" != "$fx $fy" ] && { held=1; break; }
         done
-        [ "$fx2" = "$fx" ] && [ "$fy2" = "$fy" ] || break
+        if [ -n "$held" ]; then
+            for step in 2 3 4 5; do
+                DISPLAY=$pointer xdotool mousemove $((x + dx * step / 5)) $((y + dy * step / 5))
+                sleep 0.05
+            done
+        fi
+        DISPLAY=$pointer xdotool mouseup 1
+        [ -n "$held" ] && break
     done
-    [ "$fx2" = $((fx + dx)) ] && [ "$fy2" = $((fy + dy)) ] ||
-        fail "the drag of $name by $dx,$dy took its frame from $fx,$fy to $fx2,$fy2"
-    _places_read "$name" "dragged by $dx,$dy"
+    [ -n "$held" ] || fail "the drag of $name by $dx,$dy never took hold of its frame at $fx,$fy (pointer on the game's display: $(xdotool getmouselocation 2>/dev/null))"
+    _places_read "$name" "dragged toward $dx,$dy"
+    read -r fx2 fy2 _ _ <<<"$_places_reading"
+    [ "$fx2 $fy2" != "$fx $fy" ] || fail "the drag of $name by $dx,$dy left its frame at $fx,$fy"
     _places_last[$name]=$_places_reading
 }
 

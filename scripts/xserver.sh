@@ -31,30 +31,23 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-# Starts Xvfb on the first free display and waits until it answers.
-# SCREEN is Xvfb's -screen 0 argument. -noreset: by default the server resets
-# whenever its last client leaves, and a client that connects during the reset
-# is turned away; the tests' xdotool polls come and go while the game starts,
-# so the game was sometimes refused its display (5 of 1,000 connections in a
-# loop like that, none with -noreset).
+# Starts Xvfb on the first free display; it names the display once it takes
+# clients. SCREEN is Xvfb's -screen 0 argument. -noreset: by default the server
+# resets whenever its last client leaves, and a client that connects during the
+# reset is turned away; the tests' xdotool polls come and go while the game
+# starts, so the game was sometimes refused its display (5 of 1,000
+# connections in a loop like that, none with -noreset). No client is sent to
+# try it first: with one, weston, the next client in the Wayland test, took
+# hold of no drag in three CI runs (why is not known).
 xserver_start() {
-    local screen=${1:-1280x1024x24} number= pid
+    local screen=${1:-1280x1024x24} number=
     mkfifo "$work/displayfd"
     Xvfb -displayfd 5 -screen 0 "$screen" -nolisten tcp -noreset 5>"$work/displayfd" >/dev/null 2>&1 &
-    pid=$!
-    at_exit "_xserver_stop $pid"
+    at_exit "_xserver_stop $!"
     read -r -t 20 number <"$work/displayfd" || true
     rm -f "$work/displayfd"
     [ -n "$number" ] || return 1
-    for _ in $(seq 100); do
-        xdpyinfo -display ":$number" >/dev/null 2>&1 && {
-            export DISPLAY=:$number QT_QPA_PLATFORM=xcb
-            return 0
-        }
-        kill -0 "$pid" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
+    export DISPLAY=:$number QT_QPA_PLATFORM=xcb
 }
 
 # Ends the server and waits until it is gone, so that the next test's server

@@ -36,9 +36,7 @@ trap 'exit 129' HUP
 # resets whenever its last client leaves, and a client that connects during the
 # reset is turned away; the tests' xdotool polls come and go while the game
 # starts, so the game was sometimes refused its display (5 of 1,000
-# connections in a loop like that, none with -noreset). No client is sent to
-# try it first: with one, weston, the next client in the Wayland test, took
-# hold of no drag in three CI runs (why is not known).
+# connections in a loop like that, none with -noreset).
 xserver_start() {
     local screen=${1:-1280x1024x24} number=
     mkfifo "$work/displayfd"

@@ -18,7 +18,13 @@
 # weston's window manager for XWayland tells a program nothing of where its
 # window is (see PLACES_UNTOLD in windowplaces.sh): first places are logged.
 # The drags are the compositor's seat's, so the private X server's pointer
-# makes them.
+# makes them. Weston's X11 backend moves its seat's pointer by the X
+# pointer's relative motion and sets it only when the X pointer enters its
+# window; the first enter, when the window maps under the pointer, is often
+# lost, and the seat's pointer then sits at the top left while the X pointer
+# is elsewhere (a press there launched weston's terminal from its panel). So
+# the X screen is larger than the compositor's window, and each drag begins
+# with the pointer leaving the window and entering it again.
 set -euo pipefail
 bin=$1
 rounds=${2:-2}
@@ -36,7 +42,7 @@ fail() {
     exit 1
 }
 
-xserver_start || fail "no X server"
+xserver_start 1344x1088x24 || fail "no X server"
 runtime=$work/runtime
 mkdir -m 700 "$runtime"
 
@@ -88,6 +94,7 @@ quiet() {
 # As a menu entry starts it, with XWayland there: every window on XWayland's X
 # server, through round after round of switching, and not a word on stderr.
 PLACES_POINTER_DISPLAY=$DISPLAY
+PLACES_POINTER_OUTSIDE="1320 1060"
 export DISPLAY=$xwayland
 . "$here/windowplaces.sh"
 PLACES_UNTOLD=1

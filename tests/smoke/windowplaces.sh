@@ -23,6 +23,10 @@
 #
 # PLACES_POINTER_DISPLAY is the X display whose pointer drags the windows,
 # where it is not DISPLAY (a compositor's seat in a window of its own).
+# PLACES_POINTER_OUTSIDE="x y" is a point of that display outside the
+# compositor's window: a compositor that follows its window's pointer by
+# relative motion learns where the pointer is only when it enters the window,
+# so every drag begins by leaving the window and entering it again.
 
 # name caption width client-height left top menu-bar (pixels; "-" where the
 # system places it)
@@ -176,6 +180,24 @@ _places_menu_click() {
     [ "$what" = command ] || menus_open 1 || fail "the click on the menu bar of $id opened no menu"
 }
 
+# Puts the pointer at x, y and waits until the game's display has it there.
+_places_point_at() {
+    local x=$1 y=$2 pointer=${PLACES_POINTER_DISPLAY:-$DISPLAY} here
+    for _ in 1 2 3; do
+        if [ -n "${PLACES_POINTER_OUTSIDE:-}" ]; then
+            # shellcheck disable=SC2086 # "x y"
+            DISPLAY=$pointer xdotool mousemove $PLACES_POINTER_OUTSIDE
+        fi
+        DISPLAY=$pointer xdotool mousemove "$x" "$y"
+        for _ in $(seq 20); do
+            here=$(xdotool getmouselocation 2>/dev/null | sed -n 's/^x:\([0-9-]*\) y:\([0-9-]*\) .*/\1 \2/p')
+            [ "$here" = "$x $y" ] && return 0
+            sleep 0.1
+        done
+    done
+    return 1
+}
+
 # Drags the window by its title bar (the frame's strip above the client)
 # toward dx, dy, and remembers where its frame comes to rest. A window manager
 # takes hold of the frame only once it has handled the press, which a busy one
@@ -183,15 +205,16 @@ _places_menu_click() {
 # until the frame follows; only then does the drag go on. The hold may begin a
 # step along, so the frame need not end exactly dx, dy away; it must have
 # moved, and it must come back to where it rests. A press that never takes
-# hold is let go and made again.
+# hold is let go and made again. No press is made before the game's own
+# display has the pointer on the title bar: a press elsewhere would land on
+# whatever is there.
 _places_drag() {
     local name=$1 dx=$2 dy=$3 id=${_places_id[$1]} fx fy cx cy
     read -r fx fy cx cy <<<"${_places_last[$name]}"
     [ "$cy" -gt "$fy" ] || return 0 # no title bar to take hold of
     local x=$((cx + 60)) y=$((cy - 8)) pointer=${PLACES_POINTER_DISPLAY:-$DISPLAY} fx2=$fx fy2=$fy try held step
     for try in 1 2 3; do
-        DISPLAY=$pointer xdotool mousemove "$x" "$y"
-        sleep 0.2
+        _places_point_at "$x" "$y" || fail "the pointer never came to $x,$y on the game's display for the drag of $name (it is at $(xdotool getmouselocation 2>/dev/null))"
         DISPLAY=$pointer xdotool mousedown 1
         held=
         for step in $(seq 60); do

@@ -20,11 +20,11 @@
 # The drags are the compositor's seat's, so the private X server's pointer
 # makes them. Weston's X11 backend moves its seat's pointer by the X
 # pointer's relative motion and sets it only when the X pointer enters its
-# window; the first enter, when the window maps under the pointer, is often
-# lost, and the seat's pointer then sits at the top left while the X pointer
-# is elsewhere (a press there launched weston's terminal from its panel). So
-# the X screen is larger than the compositor's window, and each drag begins
-# with the pointer leaving the window and entering it again.
+# window, so once the two fall apart they stay apart: it happened at the start
+# of a run, now and then, and the seat's pointer sat at the top left while the
+# X pointer was on a title bar (a press there launched weston's terminal from
+# its panel). So the X screen is larger than the compositor's window, and each
+# drag begins with the pointer leaving the window and entering it again.
 set -euo pipefail
 bin=$1
 rounds=${2:-2}
@@ -94,7 +94,7 @@ quiet() {
 # As a menu entry starts it, with XWayland there: every window on XWayland's X
 # server, through round after round of switching, and not a word on stderr.
 PLACES_POINTER_DISPLAY=$DISPLAY
-PLACES_POINTER_OUTSIDE="1320 1060"
+PLACES_POINTER_OUTSIDE="1320 1060" # right of and below weston's 1280x1024
 export DISPLAY=$xwayland
 . "$here/windowplaces.sh"
 PLACES_UNTOLD=1

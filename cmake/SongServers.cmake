@@ -1,7 +1,7 @@
 # kov_check_song_servers(VARIABLE...): stops the configure step when a built-in
 # song server is one the game would refuse. The check is the game's own rule
-# (src/twentyone/songserverrule.h), built and run here, so the two never differ.
-set(_kov_song_server_rule_dir ${CMAKE_CURRENT_LIST_DIR}/../src/twentyone)
+# (src/net/songserverrule.h), built and run here, so the two never differ.
+set(_kov_song_server_rule_dir ${CMAKE_CURRENT_LIST_DIR}/../src/net)
 
 function(kov_check_song_servers)
     set(checker ${CMAKE_BINARY_DIR}/CMakeFiles/kov-check-song-server)

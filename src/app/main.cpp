@@ -1,7 +1,7 @@
 #include "commandline.h"
 #include "fonts.h"
 #include "jukebox.h"
-#include "messages.h"
+#include "messagebox.h"
 #include "randomsource.h"
 #include "songjukebox.h"
 #include "sound.h"

@@ -12,7 +12,7 @@
 // out of order. No songs and no beep.
 #include "fonts.h"
 #include "jukebox.h"
-#include "messages.h"
+#include "messagebox.h"
 #include "oneplayerwindow.h"
 #include "randomsource.h"
 #include "windowset.h"

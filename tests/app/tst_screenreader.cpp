@@ -1,5 +1,5 @@
 #include "fonts.h"
-#include "messages.h"
+#include "messagebox.h"
 #include "oneplayerwindow.h"
 #include "programfixture.h"
 #include "recordingjukebox.h"

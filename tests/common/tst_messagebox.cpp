@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "messagebox.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

@@ -21,7 +21,7 @@ cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_INSTALL_
     -DCMAKE_INSTALL_LIBDIR="$libdir" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "the configure step failed"; }
 nice cmake --build "$build" --target kovs21-synth kovs21-fetch kov_compressed >"$work/build.log" 2>&1 ||
     { tail -30 "$work/build.log"; fail "the build failed"; }
-for part in src/sound data; do
+for part in src/net src/sound/synth data; do
     DESTDIR=$dest cmake -DCMAKE_INSTALL_LOCAL_ONLY=ON -P "$build/$part/cmake_install.cmake" >/dev/null
 done
 

@@ -124,10 +124,11 @@ bool soundStackMapped()
     return synthMapped() || mapped("libpulse") || mapped("libsndfile") || mapped("libasound");
 }
 
-// Qt Network, and the song fetch's module that brings it.
+// libcurl, and the song fetch's module that brings it; and Qt Network, which
+// nothing of the game needs.
 bool networkMapped()
 {
-    return mapped("libQt6Network") || mapped("kovs21-fetch");
+    return mapped("libcurl") || mapped("kovs21-fetch") || mapped("libQt6Network");
 }
 
 // What the engine's thread sees of the process right as it loads the synth
@@ -158,7 +159,7 @@ struct ModuleWatch
 
 // The game as main() wires it, with its real jukebox and beep: FluidSynth
 // and the libraries under it stay out of the process until the first song or
-// beep, and go again a while after the last one; Qt Network stays out until
+// beep, and go again a while after the last one; the network stays out until
 // the first song.
 class SoundOnDemandTest : public QObject
 {
@@ -199,7 +200,7 @@ private slots:
         // splash: the game's pictures are PNGs, which Qt reads itself. (The
         // table's menu bar brings them, for an icon of Qt's own.)
         QVERIFY2(!mapped("/imageformats/"), "an image plugin came in for the splash's pictures");
-        QVERIFY2(!networkMapped(), "Qt Network came in for the splash");
+        QVERIFY2(!networkMapped(), "the network came in for the splash");
         windows.frmsplash()->tmrsplash.fire();
         windows.frmsplash()->tmrsplash.fire();
         OnePlayerWindow *table = windows.frmtw();
@@ -213,14 +214,15 @@ private slots:
         engine.sync(); // whatever the hand may have asked of the engine is done
         QCOMPARE(watch.loads.load(), 0);
         QVERIFY2(!soundStackMapped(), "the sound stack came in before any song");
-        QVERIFY2(!networkMapped(), "Qt Network came in before any song");
+        QVERIFY2(!networkMapped(), "the network came in before any song");
 
         const int requests = m_server.hits();
         auto *kovsSong = table->findChild<QAction *>(QStringLiteral("kovssong"));
         QVERIFY(kovsSong);
         kovsSong->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(m_server.hits(), requests + 1, 5000);
-        QVERIFY(mapped("kovs21-fetch") && mapped("libQt6Network"));
+        QVERIFY(mapped("kovs21-fetch") && mapped("libcurl"));
+        QVERIFY2(!mapped("libQt6Network"), "the fetch module brought Qt Network");
         QTRY_COMPARE_WITH_TIMEOUT(watch.loads.load(), 1, 10000);
         QVERIFY2(watch.mappedWhenLoaded.load(), "the synth module came without FluidSynth");
 

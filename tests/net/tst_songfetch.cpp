@@ -304,7 +304,7 @@ void SongFetchTest::initTestCase()
     m_server.route("/song.mid", {withLength(tune())});
     // A lookup that is never let go by the test still gives up in the end,
     // so that a fetch that waited for it fails its test instead of hanging.
-    qputenv("KOV_LOOKUP_HOLD_SECONDS", "60");
+    qputenv("KOV_LOOKUP_HOLD_SECONDS", "20");
 }
 
 void SongFetchTest::cleanup()

@@ -53,10 +53,7 @@ private:
     void serve()
     {
         while (m_listening && !m_stop.load()) {
-            pollfd ready{m_listener, POLLIN, 0};
-            if (poll(&ready, 1, 20) <= 0)
-                continue;
-            const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            const int connection = acceptSoon(m_listener);
             if (connection < 0)
                 continue;
             answer(connection);
@@ -66,30 +63,16 @@ private:
 
     void answer(int connection)
     {
-        QByteArray request;
-        char buffer[1024];
-        while (!request.contains("\r\n\r\n") && request.size() < 16384) {
-            pollfd ready{connection, POLLIN, 0};
-            if (poll(&ready, 1, 2000) <= 0)
-                return;
-            const ssize_t got = read(connection, buffer, sizeof buffer);
-            if (got <= 0)
-                return;
-            request.append(buffer, got);
-        }
+        const QByteArray request = readRequestHead(connection, 16384, 2000);
+        if (!request.contains("\r\n\r\n"))
+            return;
         const bool found = request.split(' ').value(1) == m_path;
         if (found)
             ++m_hits;
         const QByteArray body = found ? m_song : QByteArray();
-        const QByteArray reply = QByteArray(found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n")
-                                 + "Connection: close\r\nContent-Length: " + QByteArray::number(body.size())
-                                 + "\r\n\r\n" + body;
-        for (qsizetype sent = 0; sent < reply.size();) {
-            const ssize_t put = send(connection, reply.constData() + sent, size_t(reply.size() - sent), MSG_NOSIGNAL);
-            if (put <= 0)
-                return;
-            sent += put;
-        }
+        sendAll(connection, QByteArray(found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n")
+                                + "Connection: close\r\nContent-Length: " + QByteArray::number(body.size())
+                                + "\r\n\r\n" + body);
     }
 
     const QByteArray m_path;

@@ -85,10 +85,7 @@ private:
     void serve()
     {
         while (m_listener >= 0 && !m_stop.load()) {
-            pollfd ready{m_listener, POLLIN, 0};
-            if (poll(&ready, 1, 20) <= 0)
-                continue;
-            const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            const int connection = acceptSoon(m_listener);
             if (connection < 0)
                 continue;
             ++m_connections;
@@ -98,17 +95,7 @@ private:
 
     void answer(int connection)
     {
-        QByteArray request;
-        char buffer[4096];
-        while (!request.contains("\r\n\r\n") && request.size() < 65536) {
-            pollfd ready{connection, POLLIN, 0};
-            if (poll(&ready, 1, 5000) <= 0)
-                break;
-            const ssize_t got = recv(connection, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                break;
-            request.append(buffer, got);
-        }
+        const QByteArray request = readRequestHead(connection, 65536, 5000);
         Answer answer;
         {
             QMutexLocker lock(&m_mutex);
@@ -116,13 +103,7 @@ private:
             answer = m_routes.value(request.split(' ').value(1), {"HTTP/1.1 404 Not Found\r\n\r\n", true});
         }
         answer.bytes.replace("{PORT}", QByteArray::number(m_port));
-        for (qsizetype at = 0; at < answer.bytes.size();) {
-            const ssize_t sent = send(connection, answer.bytes.constData() + at, size_t(answer.bytes.size() - at),
-                                      MSG_NOSIGNAL);
-            if (sent <= 0)
-                break; // the fetch hung up, as it may
-            at += sent;
-        }
+        sendAll(connection, answer.bytes); // the fetch may hang up first, as it may
         if (answer.hangUp)
             close(connection);
         else

@@ -1,7 +1,7 @@
 #pragma once
 
 // The song fetch as the sound library's module gives it. The module alone
-// links Qt Network, and Kerberos, libproxy and the rest under it; the song
+// links libcurl, and the TLS, Kerberos and other libraries under it; the song
 // players load it on a thread of its own at the first song, so the game
 // starts, and runs its table, without any of them. Plain C++ classes on both
 // sides of the line, with Qt Core's value types: nothing that either side

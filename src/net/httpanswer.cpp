@@ -12,30 +12,30 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// A whole number of decimal or hexadecimal digits alone; -1 for anything else
-// or for one too large to be a length worth reading.
-qint64 number(const QByteArray &text, int base)
+// A whole number of decimal digits alone; -1 for anything else or for one too
+// large to be a length worth reading.
+qint64 number(QByteArrayView text)
 {
     if (text.isEmpty() || text.size() > 15)
         return -1;
     qint64 value = 0;
     for (const char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
+        if (c < '0' || c > '9')
             return -1;
-        value = value * base + digit;
+        value = value * 10 + (c - '0');
     }
     return value;
 }
 
-// What has been read is dropped from the input once it is worth the copy.
-constexpr qsizetype compactAfter = 16 * 1024;
+// The line without its line end ("\r\n", or a bare "\n").
+QByteArrayView withoutLineEnd(QByteArrayView line)
+{
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
 
 } // namespace
 
@@ -44,30 +44,51 @@ HttpAnswer::HttpAnswer(qint64 maxBytes, QByteArray bodyStart)
 {
 }
 
-HttpAnswer::Outcome HttpAnswer::read(QByteArrayView bytes)
+bool HttpAnswer::headerLine(QByteArrayView line)
 {
     if (m_outcome != Outcome::Reading)
-        return m_outcome;
-    if (m_read >= compactAfter || (m_read > 0 && m_read == m_input.size())) {
-        m_input.remove(0, m_read);
-        m_searched = std::max<qsizetype>(0, m_searched - m_read);
-        m_read = 0;
+        return false;
+    // Whatever the line, it counts against the head's allowance; after the
+    // body, libcurl hands over a chunked body's trailers the same way.
+    m_headBytes += line.size();
+    if (m_headBytes > maxHead)
+        return fail();
+    switch (m_stage) {
+    case Stage::Status:
+        return statusLine(line);
+    case Stage::Headers:
+        if (++m_headLines > maxHeaderLines)
+            return fail();
+        if (withoutLineEnd(line).isEmpty())
+            return headEnded();
+        return field(withoutLineEnd(line));
+    case Stage::Body:
+        return ++m_headLines <= maxHeaderLines || fail();
     }
-    m_input.append(bytes);
-    parse();
-    return m_outcome;
+    return fail();
 }
 
-HttpAnswer::Outcome HttpAnswer::closed()
+bool HttpAnswer::bodyBytes(QByteArrayView bytes)
+{
+    if (m_outcome != Outcome::Reading)
+        return false;
+    if (m_stage != Stage::Body || m_body.size() + bytes.size() > m_maxBytes)
+        return fail();
+    m_body.append(bytes);
+    // Not the file wanted: no need to hear the rest of it.
+    if (!m_bodyStart.startsWith(QByteArrayView(m_body).first(std::min(m_body.size(), m_bodyStart.size()))))
+        return fail();
+    return true;
+}
+
+HttpAnswer::Outcome HttpAnswer::ended()
 {
     if (m_outcome != Outcome::Reading)
         return m_outcome;
-    // Only a body without a length ends with the connection; anything else
-    // was cut short.
-    if (m_stage == Stage::Body && m_length < 0)
-        finish();
-    else
+    if (m_stage != Stage::Body || !m_body.startsWith(m_bodyStart) || (m_length >= 0 && m_body.size() != m_length))
         fail();
+    else
+        m_outcome = Outcome::Body;
     return m_outcome;
 }
 
@@ -76,189 +97,92 @@ QByteArray HttpAnswer::takeBody()
     return std::exchange(m_body, {});
 }
 
-// Reads on as far as the input goes, or until the outcome is known.
-void HttpAnswer::parse()
+// "HTTP/1.1 200 OK"; anything else is not an answer to the fetch's request.
+bool HttpAnswer::statusLine(QByteArrayView line)
 {
-    while (m_outcome == Outcome::Reading) {
-        switch (m_stage) {
-        case Stage::Status:
-        case Stage::Headers:
-        case Stage::ChunkSize:
-        case Stage::ChunkEnd:
-        case Stage::Trailers: {
-            // A chunk's framing is a short line of its own; the status line,
-            // the header lines and the trailers share the head's allowance.
-            const bool head = m_stage == Stage::Headers || m_stage == Stage::Trailers;
-            const qsizetype limit = head ? maxHead - m_headBytes : maxStatusLine;
-            QByteArray line;
-            bool tooLong = false;
-            if (!takeLine(line, limit, tooLong)) {
-                if (tooLong)
-                    fail();
-                return; // or the rest of the line is still to come
-            }
-            if (head)
-                m_headBytes += line.size();
-            bool ok = true;
-            if (m_stage == Stage::ChunkSize) {
-                // The size, before any extension (left() of -1 is nothing).
-                const qsizetype extension = line.indexOf(';');
-                const qint64 size = number((extension < 0 ? line : line.left(extension)).trimmed(), 16);
-                ok = size >= 0;
-                m_chunkLeft = size;
-                m_stage = size == 0 ? Stage::Trailers : Stage::ChunkData;
-            } else if (m_stage == Stage::ChunkEnd) {
-                ok = line.isEmpty();
-                m_stage = Stage::ChunkSize;
-            } else if (m_stage == Stage::Trailers) {
-                ok = ++m_headLines <= maxHeaderLines;
-                if (ok && line.isEmpty()) {
-                    finish();
-                    return;
-                }
-            } else {
-                ok = headLine(line);
-            }
-            if (!ok) {
-                fail();
-                return;
-            }
-            break;
-        }
-        case Stage::Body:
-        case Stage::ChunkData: {
-            if (m_stage == Stage::Body && m_length >= 0 && m_body.size() >= m_length) {
-                finish();
-                return;
-            }
-            qint64 count = m_input.size() - m_read;
-            if (count == 0)
-                return;
-            if (m_stage == Stage::ChunkData)
-                count = std::min(count, m_chunkLeft);
-            else if (m_length >= 0)
-                count = std::min(count, m_length - m_body.size());
-            if (!bodyBytes(qsizetype(count)))
-                return;
-            if (m_stage == Stage::ChunkData && (m_chunkLeft -= count) == 0)
-                m_stage = Stage::ChunkEnd;
-            break;
-        }
-        }
-    }
-}
-
-// The next line of the input (without its line end), if it has arrived
-// whole within the limit; tooLong once it cannot. A line that arrives a byte
-// at a time is searched once, not once a byte.
-bool HttpAnswer::takeLine(QByteArray &line, qsizetype limit, bool &tooLong)
-{
-    const qsizetype end = m_input.indexOf('\n', std::max(m_read, m_searched));
-    if (end < 0) {
-        m_searched = m_input.size();
-        tooLong = m_input.size() - m_read > limit;
-        return false;
-    }
-    if (end + 1 - m_read > limit) {
-        tooLong = true;
-        return false;
-    }
-    line = m_input.mid(m_read, end - m_read);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    m_read = end + 1;
+    if (line.size() > maxStatusLine)
+        return fail();
+    const QList<QByteArray> parts = withoutLineEnd(line).toByteArray().split(' ');
+    if (parts.size() < 2 || !parts[0].startsWith("HTTP/1.") || parts[1].size() != 3)
+        return fail();
+    m_status = int(number(parts[1]));
+    if (m_status < 100)
+        return fail();
+    m_redirected = false;
+    m_stage = Stage::Headers;
     return true;
 }
 
-bool HttpAnswer::headLine(const QByteArray &line)
+bool HttpAnswer::field(QByteArrayView line)
 {
-    if (m_stage == Stage::Status) {
-        // "HTTP/1.1 200 OK"; anything else is not an answer to an HTTP request.
-        const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() < 2 || !parts[0].startsWith("HTTP/1.") || parts[1].size() != 3)
-            return false;
-        m_status = int(number(parts[1], 10));
-        if (m_status < 100)
-            return false;
-        m_stage = Stage::Headers;
-        return true;
-    }
-    if (++m_headLines > maxHeaderLines)
-        return false;
-    if (line.isEmpty())
-        return headEnded();
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0)
-        return false;
-    const QByteArray name = line.left(colon).trimmed().toLower();
-    const QByteArray value = line.mid(colon + 1).trimmed();
+        return fail();
+    const QByteArray name = line.first(colon).trimmed().toByteArray().toLower();
+    const QByteArrayView value = line.sliced(colon + 1).trimmed();
     if (name == "content-length") {
-        m_length = number(value, 10);
-        if (m_length < 0)
-            return false;
+        // RFC 9112: lengths that disagree, within the field or between
+        // fields, leave no telling where the body ends.
+        for (const QByteArray &each : value.toByteArray().split(',')) {
+            const qint64 length = number(each.trimmed());
+            if (length < 0 || (m_length >= 0 && length != m_length))
+                return fail();
+            m_length = length;
+        }
     } else if (name == "transfer-encoding") {
-        m_chunked = value.toLower() == "chunked";
-        if (!m_chunked)
-            return false; // no other coding is asked for
+        // The plain file is asked for: no coding but the chunks libcurl undoes.
+        if (value.toByteArray().toLower() != "chunked")
+            return fail();
+        m_chunked = true;
     } else if (name == "location") {
-        m_location = value;
+        m_hasLocation = !value.isEmpty();
     }
     return true;
 }
 
-// The head is whole: a redirect, a refusal of anything but the file, or its
-// body next.
+// The head is whole: an interim answer, a redirect, a refusal of anything but
+// the file, or its body next.
 bool HttpAnswer::headEnded()
 {
     if (m_status >= 100 && m_status < 200) {
-        // An interim answer; the real one follows with its own head. Their
-        // lines count together, so that interims without end are refused.
+        // The real answer follows with its own head, on the same allowance,
+        // so that interims without end are refused.
         m_stage = Stage::Status;
-        m_location.clear();
+        m_hasLocation = false;
         m_length = -1;
         m_chunked = false;
         return true;
     }
     if (isRedirect(m_status)) {
-        if (m_location.isEmpty())
-            return false;
-        m_outcome = Outcome::Redirect;
+        if (!m_hasLocation)
+            return fail();
+        // Followed by libcurl, its body unread: a new answer, a new allowance.
+        startHead();
+        m_redirected = true;
         return true;
     }
-    if (m_status != 200 || (m_length >= 0 && m_length > m_maxBytes))
-        return false;
+    if (m_status != 200 || m_length > m_maxBytes)
+        return fail();
     if (m_chunked)
         m_length = -1;
-    m_stage = m_chunked ? Stage::ChunkSize : Stage::Body;
+    m_stage = Stage::Body;
     return true;
 }
 
-bool HttpAnswer::bodyBytes(qsizetype count)
+void HttpAnswer::startHead()
 {
-    m_body.append(m_input.constData() + m_read, count);
-    m_read += count;
-    if (m_body.size() > m_maxBytes || !m_bodyStart.startsWith(m_body.left(m_bodyStart.size()))) {
-        fail(); // too much, or not the file wanted: no need to hear the rest of it
-        return false;
-    }
-    return true;
+    m_stage = Stage::Status;
+    m_headBytes = 0;
+    m_headLines = 0;
+    m_status = 0;
+    m_hasLocation = false;
+    m_length = -1;
+    m_chunked = false;
 }
 
-void HttpAnswer::finish()
-{
-    if (!m_body.startsWith(m_bodyStart)) {
-        fail();
-        return;
-    }
-    m_outcome = Outcome::Body;
-    m_input.clear();
-    m_read = m_searched = 0;
-}
-
-void HttpAnswer::fail()
+bool HttpAnswer::fail()
 {
     m_outcome = Outcome::Failed;
     m_body.clear();
-    m_input.clear();
-    m_read = m_searched = 0;
+    return false;
 }

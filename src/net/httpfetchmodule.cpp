@@ -1,9 +1,11 @@
-// The song fetch's module: SongFetch over Qt Network's sockets. Loaded at run
-// time by the song players (see fetchmodule.h).
+// The song fetch's module: SongFetch on libcurl. Loaded at run time by the
+// song players (see fetchmodule.h).
 #include "fetchmodule.h"
 #include "songfetch.h"
 
 #include <QPointer>
+
+#include <curl/curl.h>
 
 #include <utility>
 
@@ -57,6 +59,9 @@ extern "C" __attribute__((visibility("default"))) fetchmodule::Module *kovs21_fe
 {
     if (version != fetchmodule::interfaceVersion)
         return nullptr;
+    // Once, on the loader's thread, before any fetch; libcurl is never
+    // cleaned up, as a resolver thread it left behind may still use it.
+    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     static HttpFetchModule module;
-    return &module;
+    return ready ? &module : nullptr;
 }

@@ -1,16 +1,12 @@
 #include "songfetch.h"
 
-#include <QTcpSocket>
+#include <QSocketNotifier>
 
 #include <utility>
 
 namespace {
 
 const QByteArray midiMagic("MThd");
-
-// What the socket holds at most before the fetch has read it: a server that
-// floods is held back by the connection itself, not by the game's memory.
-constexpr qint64 socketBuffer = 64 * 1024;
 
 bool isHttp(const QUrl &url)
 {
@@ -19,28 +15,89 @@ bool isHttp(const QUrl &url)
 
 } // namespace
 
+// The notifiers of one socket libcurl watches.
+struct SongFetch::Watch
+{
+    QSocketNotifier *read = nullptr;
+    QSocketNotifier *write = nullptr;
+};
+
 SongFetch::SongFetch(const FetchLimits &limits, QObject *parent) : QObject(parent), m_limits(limits)
 {
     // Named, so that a test can read the limits off the running clocks.
     m_overall.setObjectName(QStringLiteral("overall"));
     m_stall.setObjectName(QStringLiteral("stall"));
-    m_overall.setSingleShot(true);
-    m_stall.setSingleShot(true);
+    for (QTimer *clock : {&m_overall, &m_stall, &m_curlTimer})
+        clock->setSingleShot(true);
     connect(&m_overall, &QTimer::timeout, this, &SongFetch::fail);
     connect(&m_stall, &QTimer::timeout, this, &SongFetch::fail);
+    connect(&m_curlTimer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+
+    m_multi = curl_multi_init();
+    if (m_multi) {
+        curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &SongFetch::watchSocket);
+        curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &SongFetch::setTimeout);
+        curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    }
+    // The plain file, never compressed: a compressed body could swell far
+    // past what was received. One request a connection, as a redirect's body
+    // is not wanted.
+    m_headers = curl_slist_append(m_headers, "Accept-Encoding: identity");
+    m_headers = curl_slist_append(m_headers, "Connection: close");
 }
 
 SongFetch::~SongFetch()
 {
     release();
+    if (m_multi)
+        curl_multi_cleanup(m_multi);
+    curl_slist_free_all(m_headers);
 }
 
 void SongFetch::start(const QUrl &url)
 {
     release();
-    m_redirects = 0;
-    if (!isHttp(url)) {
+    m_easy = isHttp(url) && m_multi && m_headers ? curl_easy_init() : nullptr;
+    bool set = m_easy != nullptr;
+    const auto option = [this, &set](CURLoption option, auto value) {
+        set = set && curl_easy_setopt(m_easy, option, value) == CURLE_OK;
+    };
+    const QByteArray address = url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+    option(CURLOPT_URL, address.constData());
+    // Plain HTTP/1.1 only, also where a redirect points, and at most so many
+    // redirects; no proxy, whatever the environment says, so that no proxy
+    // is ever looked for.
+    option(CURLOPT_PROTOCOLS_STR, "http");
+    option(CURLOPT_REDIR_PROTOCOLS_STR, "http");
+    option(CURLOPT_FOLLOWLOCATION, 1L);
+    option(CURLOPT_MAXREDIRS, long(m_limits.maxRedirects));
+    option(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    option(CURLOPT_HTTP09_ALLOWED, 0L);
+    option(CURLOPT_PROXY, "");
+    option(CURLOPT_HTTPHEADER, m_headers);
+    option(CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    option(CURLOPT_USERAGENT, "kovs21");
+    option(CURLOPT_FORBID_REUSE, 1L);
+    // A transfer dropped during its name lookup leaves the resolver's thread
+    // behind rather than waiting for it.
+    option(CURLOPT_QUICK_EXIT, 1L);
+    option(CURLOPT_NOSIGNAL, 1L);
+    // The size limit, on a length the server gives and on the bytes as they
+    // come (the bodies of redirects, which libcurl reads past, too).
+    option(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_limits.maxBytes));
+    option(CURLOPT_NOPROGRESS, 0L);
+    option(CURLOPT_XFERINFOFUNCTION, &SongFetch::progressed);
+    option(CURLOPT_XFERINFODATA, this);
+    option(CURLOPT_HEADERFUNCTION, &SongFetch::headerArrived);
+    option(CURLOPT_HEADERDATA, this);
+    option(CURLOPT_WRITEFUNCTION, &SongFetch::bodyArrived);
+    option(CURLOPT_WRITEDATA, this);
+    m_answer.emplace(m_limits.maxBytes, midiMagic);
+    m_received = 0;
+    if (!set || curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) {
         // Not even worth a request; still answer after the caller has returned.
+        release();
         m_refused = true;
         QMetaObject::invokeMethod(
             this,
@@ -52,7 +109,7 @@ void SongFetch::start(const QUrl &url)
         return;
     }
     m_overall.start(m_limits.overall);
-    request(url);
+    m_stall.start(m_limits.stall);
 }
 
 void SongFetch::abort()
@@ -60,91 +117,106 @@ void SongFetch::abort()
     release();
 }
 
-void SongFetch::request(const QUrl &url)
+// libcurl's wishes for a socket: to hear when it can read, write, or both,
+// or no more of it.
+int SongFetch::watchSocket(CURL *, curl_socket_t socket, int what, void *self, void *)
 {
-    m_url = url;
-    m_answer.emplace(m_limits.maxBytes, midiMagic);
-    m_done = false;
-
-    auto *socket = new QTcpSocket(this);
-    m_socket = socket;
-    socket->setReadBufferSize(socketBuffer);
-    connect(socket, &QTcpSocket::connected, this, &SongFetch::connected);
-    connect(socket, &QTcpSocket::readyRead, this, &SongFetch::bytesArrived);
-    connect(socket, &QTcpSocket::disconnected, this, &SongFetch::streamEnded);
-    connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        // A server that hangs up is judged by what it sent before (disconnected).
-        if (error != QAbstractSocket::RemoteHostClosedError)
-            fail();
-    });
-    m_stall.start(m_limits.stall);
-    socket->connectToHost(url.host(), quint16(url.port(80)));
-}
-
-void SongFetch::connected()
-{
-    if (!m_socket)
-        return;
-    m_stall.start(m_limits.stall);
-    QByteArray target = m_url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    if (target.isEmpty())
-        target = "/";
-    QByteArray host = m_url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':'))
-        host = '[' + host + ']';
-    if (m_url.port() != -1)
-        host += ':' + QByteArray::number(m_url.port());
-    // The plain file, never compressed: a compressed body could swell far
-    // past what was received. One request a connection.
-    m_socket->write("GET " + target + " HTTP/1.1\r\nHost: " + host
-                    + "\r\nAccept-Encoding: identity\r\nConnection: close\r\nUser-Agent: kovs21\r\n\r\n");
-}
-
-void SongFetch::bytesArrived()
-{
-    if (!m_socket || m_done)
-        return;
-    m_stall.start(m_limits.stall);
-    // Whatever is here, a bounded amount at a time (the socket's buffer).
-    answered(m_answer->read(m_socket->readAll()));
-}
-
-void SongFetch::streamEnded()
-{
-    if (!m_socket || m_done)
-        return;
-    const HttpAnswer::Outcome outcome = m_answer->read(m_socket->readAll());
-    answered(outcome == HttpAnswer::Outcome::Reading ? m_answer->closed() : outcome);
-}
-
-// Acts on what the answer has shown so far. Nothing of the fetch may be
-// touched after a signal: its receiver may have started another or deleted it.
-void SongFetch::answered(HttpAnswer::Outcome outcome)
-{
-    switch (outcome) {
-    case HttpAnswer::Outcome::Reading:
-        return;
-    case HttpAnswer::Outcome::Body: {
-        QByteArray body = m_answer->takeBody();
-        release();
-        emit succeeded(body);
-        return;
+    auto *fetch = static_cast<SongFetch *>(self);
+    if (what == CURL_POLL_REMOVE) {
+        fetch->unwatch(socket);
+        return 0;
     }
-    case HttpAnswer::Outcome::Redirect: {
-        const QUrl target = m_url.resolved(QUrl::fromEncoded(m_answer->location()));
-        if (++m_redirects > m_limits.maxRedirects || !isHttp(target)) {
-            fail();
-            return;
+    std::unique_ptr<Watch> &watch = fetch->m_watches[socket];
+    if (!watch) {
+        watch = std::make_unique<Watch>();
+        watch->read = new QSocketNotifier(socket, QSocketNotifier::Read, fetch);
+        watch->write = new QSocketNotifier(socket, QSocketNotifier::Write, fetch);
+        connect(watch->read, &QSocketNotifier::activated, fetch, [fetch, socket] { fetch->act(socket, CURL_CSELECT_IN); });
+        connect(watch->write, &QSocketNotifier::activated, fetch,
+                [fetch, socket] { fetch->act(socket, CURL_CSELECT_OUT); });
+    }
+    watch->read->setEnabled(what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+    watch->write->setEnabled(what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+    return 0;
+}
+
+int SongFetch::setTimeout(CURLM *, long ms, void *self)
+{
+    auto *fetch = static_cast<SongFetch *>(self);
+    if (ms < 0)
+        fetch->m_curlTimer.stop();
+    else
+        fetch->m_curlTimer.start(int(ms));
+    return 0;
+}
+
+size_t SongFetch::headerArrived(char *bytes, size_t size, size_t count, void *self)
+{
+    auto *fetch = static_cast<SongFetch *>(self);
+    fetch->m_stall.start(fetch->m_limits.stall);
+    const size_t length = size * count;
+    return fetch->m_answer->headerLine(QByteArrayView(bytes, qsizetype(length))) ? length : 0;
+}
+
+size_t SongFetch::bodyArrived(char *bytes, size_t size, size_t count, void *self)
+{
+    auto *fetch = static_cast<SongFetch *>(self);
+    fetch->m_stall.start(fetch->m_limits.stall);
+    const size_t length = size * count;
+    return fetch->m_answer->bodyBytes(QByteArrayView(bytes, qsizetype(length))) ? length : 0;
+}
+
+int SongFetch::progressed(void *self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
+{
+    auto *fetch = static_cast<SongFetch *>(self);
+    if (received != fetch->m_received) {
+        fetch->m_received = received;
+        fetch->m_stall.start(fetch->m_limits.stall);
+    }
+    return received > fetch->m_limits.maxBytes ? 1 : 0;
+}
+
+// Lets libcurl act on a socket that is ready, or on its timeout, and tells
+// the outcome once the transfer is over. Nothing of the fetch may be touched
+// after a signal: its receiver may have started another or deleted it.
+void SongFetch::act(curl_socket_t socket, int events)
+{
+    if (!m_easy)
+        return;
+    int running = 0;
+    curl_multi_socket_action(m_multi, socket, events, &running);
+    bool ended = false;
+    CURLcode result = CURLE_OK;
+    int left = 0;
+    while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy) {
+            ended = true;
+            result = message->data.result;
         }
-        // Its body is not wanted: a fresh connection to the new address.
-        dropSocket();
-        request(target);
-        return;
     }
-    case HttpAnswer::Outcome::Failed:
-        fail();
+    if (!ended)
         return;
+    const bool whole = result == CURLE_OK && m_answer->ended() == HttpAnswer::Outcome::Body;
+    const QByteArray body = whole ? m_answer->takeBody() : QByteArray();
+    release();
+    if (whole)
+        emit succeeded(body);
+    else
+        emit failed();
+}
+
+void SongFetch::unwatch(curl_socket_t socket)
+{
+    const auto found = m_watches.find(socket);
+    if (found == m_watches.end())
+        return;
+    for (QSocketNotifier *notifier : {found->second->read, found->second->write}) {
+        // Not at once: this may run inside the notifier's own signal.
+        notifier->setEnabled(false);
+        notifier->disconnect(this);
+        notifier->deleteLater();
     }
+    m_watches.erase(found);
 }
 
 void SongFetch::fail()
@@ -155,21 +227,16 @@ void SongFetch::fail()
 
 void SongFetch::release()
 {
-    m_done = true;
     m_refused = false;
     m_overall.stop();
-    dropSocket();
-    m_answer.reset();
-}
-
-void SongFetch::dropSocket()
-{
     m_stall.stop();
-    if (QTcpSocket *socket = m_socket) {
-        m_socket = nullptr;
-        socket->disconnect(this);
-        socket->abort();
-        // Not at once: this may run inside the socket's own signals.
-        socket->deleteLater();
+    if (m_easy) {
+        curl_multi_remove_handle(m_multi, m_easy);
+        curl_easy_cleanup(m_easy);
+        m_easy = nullptr;
     }
+    m_curlTimer.stop();
+    while (!m_watches.empty())
+        unwatch(m_watches.begin()->first);
+    m_answer.reset();
 }

@@ -1,31 +1,28 @@
 #pragma once
 
-#include <QLibrary>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
-
-class QThread;
 
 namespace fetchmodule {
 class Module;
 }
 
 // Loads the song fetch's module (fetchmodule.h), once, on a thread of its
-// own: Qt Network and the libraries under it take their time to map, and the
+// own: libcurl and the libraries under it take their time to map, and the
 // game's thread must not wait for them. Without the module, or without a
 // library it needs, there are no songs, after one line on stderr that says
 // why. The module stays for the life of the process. Its functions are for
-// the thread that made it (the game's).
+// the thread that made it (the game's); the load's thread owns nothing of the
+// loader, so a loader that goes while its load is held by the disk neither
+// waits for it nor is reached by it later.
 class FetchModuleLoader : public QObject
 {
     Q_OBJECT
 public:
     explicit FetchModuleLoader(QObject *parent = nullptr);
-    // Waits for a load under way, which the program's end could otherwise
-    // meet halfway.
+    // Waits for nothing: a load still under way is left to end by itself.
     ~FetchModuleLoader() override;
 
     // The program's loader, made on first call and gone with the application.
@@ -48,13 +45,11 @@ signals:
     void done();
 
 private:
-    void loadOnThread(const QStringList &files);
+    struct Load;
+
     void loaded();
 
-    std::unique_ptr<QThread> m_thread;
-    // Written by the load's thread while it runs, read here once it has ended.
-    QLibrary m_library;
+    std::shared_ptr<Load> m_load;
     fetchmodule::Module *m_module = nullptr;
-    QString m_why;
     bool m_done = false;
 };

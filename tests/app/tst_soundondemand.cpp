@@ -53,10 +53,7 @@ private:
     void serve()
     {
         while (m_listening && !m_stop.load()) {
-            pollfd ready{m_listener, POLLIN, 0};
-            if (poll(&ready, 1, 20) <= 0)
-                continue;
-            const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            const int connection = acceptSoon(m_listener);
             if (connection < 0)
                 continue;
             answer(connection);
@@ -66,30 +63,16 @@ private:
 
     void answer(int connection)
     {
-        QByteArray request;
-        char buffer[1024];
-        while (!request.contains("\r\n\r\n") && request.size() < 16384) {
-            pollfd ready{connection, POLLIN, 0};
-            if (poll(&ready, 1, 2000) <= 0)
-                return;
-            const ssize_t got = read(connection, buffer, sizeof buffer);
-            if (got <= 0)
-                return;
-            request.append(buffer, got);
-        }
+        const QByteArray request = readRequestHead(connection, 16384, 2000);
+        if (!request.contains("\r\n\r\n"))
+            return;
         const bool found = request.split(' ').value(1) == m_path;
         if (found)
             ++m_hits;
         const QByteArray body = found ? m_song : QByteArray();
-        const QByteArray reply = QByteArray(found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n")
-                                 + "Connection: close\r\nContent-Length: " + QByteArray::number(body.size())
-                                 + "\r\n\r\n" + body;
-        for (qsizetype sent = 0; sent < reply.size();) {
-            const ssize_t put = send(connection, reply.constData() + sent, size_t(reply.size() - sent), MSG_NOSIGNAL);
-            if (put <= 0)
-                return;
-            sent += put;
-        }
+        sendAll(connection, QByteArray(found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n")
+                                + "Connection: close\r\nContent-Length: " + QByteArray::number(body.size())
+                                + "\r\n\r\n" + body);
     }
 
     const QByteArray m_path;
@@ -124,10 +107,11 @@ bool soundStackMapped()
     return synthMapped() || mapped("libpulse") || mapped("libsndfile") || mapped("libasound");
 }
 
-// Qt Network, and the song fetch's module that brings it.
+// libcurl, and the song fetch's module that brings it; and Qt Network, which
+// nothing of the game needs.
 bool networkMapped()
 {
-    return mapped("libQt6Network") || mapped("kovs21-fetch");
+    return mapped("libcurl") || mapped("kovs21-fetch") || mapped("libQt6Network");
 }
 
 // What the engine's thread sees of the process right as it loads the synth
@@ -158,7 +142,7 @@ struct ModuleWatch
 
 // The game as main() wires it, with its real jukebox and beep: FluidSynth
 // and the libraries under it stay out of the process until the first song or
-// beep, and go again a while after the last one; Qt Network stays out until
+// beep, and go again a while after the last one; the network stays out until
 // the first song.
 class SoundOnDemandTest : public QObject
 {
@@ -199,7 +183,7 @@ private slots:
         // splash: the game's pictures are PNGs, which Qt reads itself. (The
         // table's menu bar brings them, for an icon of Qt's own.)
         QVERIFY2(!mapped("/imageformats/"), "an image plugin came in for the splash's pictures");
-        QVERIFY2(!networkMapped(), "Qt Network came in for the splash");
+        QVERIFY2(!networkMapped(), "the network came in for the splash");
         windows.frmsplash()->tmrsplash.fire();
         windows.frmsplash()->tmrsplash.fire();
         OnePlayerWindow *table = windows.frmtw();
@@ -213,14 +197,15 @@ private slots:
         engine.sync(); // whatever the hand may have asked of the engine is done
         QCOMPARE(watch.loads.load(), 0);
         QVERIFY2(!soundStackMapped(), "the sound stack came in before any song");
-        QVERIFY2(!networkMapped(), "Qt Network came in before any song");
+        QVERIFY2(!networkMapped(), "the network came in before any song");
 
         const int requests = m_server.hits();
         auto *kovsSong = table->findChild<QAction *>(QStringLiteral("kovssong"));
         QVERIFY(kovsSong);
         kovsSong->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(m_server.hits(), requests + 1, 5000);
-        QVERIFY(mapped("kovs21-fetch") && mapped("libQt6Network"));
+        QVERIFY(mapped("kovs21-fetch") && mapped("libcurl"));
+        QVERIFY2(!mapped("libQt6Network"), "the fetch module brought Qt Network");
         QTRY_COMPARE_WITH_TIMEOUT(watch.loads.load(), 1, 10000);
         QVERIFY2(watch.mappedWhenLoaded.load(), "the synth module came without FluidSynth");
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seeds of fuzz_httpanswer into corpus-http/: answers of a song
-server, good and bad, each small.
+server, good and bad, each small. The target reads each as libcurl hands an
+answer to the fetch: header lines up to the body (of the answers before it
+too: interims, redirects followed), then the body, its chunks undone.
 
     makehttpcorpus.py [FOLDER]   (default: corpus-http/ beside this script)
 """
@@ -39,6 +41,12 @@ SEEDS = {
     "gzip": answer(headers=[b"Content-Encoding: gzip", b"Transfer-Encoding: gzip"]),
     "too_long": answer(headers=[b"Content-Length: 999999"]),
     "cut_short": answer(headers=[b"Content-Length: 99"]),
+    "moved_then_file": answer(b"308 Permanent Redirect", [b"Location: /a.mid"], b"")
+    + answer(b"301 Moved Permanently", [b"Location: http://h:81/b.mid"], b"")
+    + answer(headers=[b"Content-Length: %d" % len(SONG)]),
+    "two_lengths": answer(headers=[b"Content-Length: %d" % len(SONG), b"Content-Length: 4"]),
+    "length_list": answer(headers=[b"Content-Length: %d, %d" % (len(SONG), len(SONG))]),
+    "decoded_chunks": answer(headers=[b"Transfer-Encoding: chunked", b"Content-Length: 3"]),
 }
 
 

@@ -3,7 +3,7 @@
 # X server, RUNS times each, alternating, and prints the medians and the ratio
 # of the game to the bare window. Not a test: nothing passes or fails.
 # Then plays KOV's Song in the game SONG_RUNS times and prints the memory
-# before, during and after it.
+# before, during and after it, and the libraries mapped after it.
 # Usage: tools/bench/bench.sh BUILD_DIR   (RUNS=5 IDLE=30 SONG_RUNS=3 by default)
 set -euo pipefail
 build=$1
@@ -27,7 +27,7 @@ for i in $(seq "$runs"); do
 done
 
 # Medians per figure, then the game's figures beside the bare window's.
-awk '
+[ "$runs" -gt 0 ] && awk '
 function median(values, n,   i, j, t) {
     for (i = 2; i <= n; i++) for (j = i; j > 1 && values[j-1] > values[j]; j--) { t = values[j]; values[j] = values[j-1]; values[j-1] = t }
     return n % 2 ? values[(n+1)/2] : (values[n/2] + values[n/2+1]) / 2
@@ -57,6 +57,8 @@ songs_serve "$(dirname "$0")/../../songs" /dev/null || { echo "bench: the song s
 port=$song_port
 
 rss_of() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
+# Shared libraries (files named *.so*) mapped, as the probe counts them.
+libraries_of() { awk '$6 ~ /^\// && $6 ~ /\.so/ { print $6 }' "/proc/$1/maps" | sort -u | wc -l; }
 synth_mapped() { grep -q kovs21-synth "/proc/$1/maps"; }
 # The MIDI Songs menu: Options, then right past Help and Themes.
 songs_menu() { type_keys alt+o:1 Right:1 Right:1 Right:1; }
@@ -64,7 +66,7 @@ songs_menu() { type_keys alt+o:1 Right:1 Right:1 Right:1; }
 song_run() {
     HOME=$work/home PULSE_SERVER=unix:$work/no-sound-server \
         "$build/src/app/kovs21" --dealer-song-server "http://127.0.0.1:$port" >/dev/null 2>"$work/game.err" &
-    local game=$! table= before peak=0 after now
+    local game=$! table= before peak=0 after now libraries
     at_exit "kill $game"
     for _ in $(seq 100); do
         table=$(xdotool search --onlyvisible --name "KOV's 21!" 2>/dev/null | head -1)
@@ -92,10 +94,11 @@ song_run() {
     songs_menu && type_keys Up Return:0
     sleep 2
     after=$(rss_of $game)
+    libraries=$(libraries_of $game)
     kill $game
     wait $game 2>/dev/null || true
     [ -n "$before" ] && [ -n "$after" ] || { echo "bench: the game did not last the song" >&2; cat "$work/game.err" >&2; return 1; }
-    echo "$before $peak $after"
+    echo "$before $peak $after $libraries"
 }
 
 echo
@@ -110,10 +113,11 @@ function median(values, n,   i, j, t) {
     for (i = 2; i <= n; i++) for (j = i; j > 1 && values[j-1] > values[j]; j--) { t = values[j]; values[j] = values[j-1]; values[j-1] = t }
     return n % 2 ? values[(n+1)/2] : (values[n/2] + values[n/2+1]) / 2
 }
-$1 == "song" { n++; for (f = 2; f <= 4; f++) v[f, n] = $f }
+$1 == "song" { n++; for (f = 2; f <= 5; f++) v[f, n] = $f }
 END {
     split("RSS at the idle table|RSS at its peak, while the song plays|RSS after Stop Music and the release", names, "|")
     printf "\n%-40s %10s %12s\n", "figure (median)", "MiB", "over table"
-    for (f = 2; f <= 4; f++) { delete a; for (i = 1; i <= n; i++) a[i] = v[f, i]; m[f] = median(a, n) / 1024 }
+    for (f = 2; f <= 5; f++) { delete a; for (i = 1; i <= n; i++) a[i] = v[f, i]; m[f] = median(a, n) / 1024 }
     for (f = 2; f <= 4; f++) printf "%-40s %10.2f %12s\n", names[f-1], m[f], (f > 2 ? sprintf("%+.2f", m[f] - m[2]) : "")
+    printf "%-40s %10d\n", "libraries mapped after the song", m[5] * 1024
 }' "$results"

@@ -1,23 +1,21 @@
-// The whole game as main() makes it, real boxes and real timers, but with the
-// chances dealt from the environment, so a run under a real screen reader
-// plays the hand it means to hear: scripts/orca-play.
+// The game as it ships, through the same wiring as main() (runProgram: the
+// allocator, the command line, the name given to the sound server, songs and
+// beep), with the chances dealt from the environment, so a run under a real
+// screen reader plays the hand it means to hear: scripts/orca-play.
 //
-//   KOVS21_DEALT="c10 c11 c5 c6 r3 d5 d5 d2" [KOVS21_OPEN=slots|twoplayers] kovs21_dealt
+//   KOVS21_DEALT="c10 c11 c5 c6 r3 d5 d5 d2" [KOVS21_OPEN=slots|twoplayers] kovs21_dealt [options]
 //
 // c is a card (0 to 11), d a reel digit (0 to 9), r a remark of the dealer
 // (0 to 20), taken in order as the game asks for chances; once they are used
 // up the game's own clock-seeded chances go on. KOVS21_OPEN gives the command
 // of the one-player table's menus (Lucky Slots!, 2 Players!) once the table
 // is up, so a run does not hang on a menu key that a loaded machine delivers
-// out of order. No songs and no beep.
-#include "fonts.h"
-#include "jukebox.h"
-#include "messagebox.h"
+// out of order. Only this build reads them; the game that ships reads neither.
 #include "oneplayerwindow.h"
+#include "program.h"
 #include "randomsource.h"
 #include "windowset.h"
 
-#include <QApplication>
 #include <QList>
 #include <QStringList>
 #include <QTimer>
@@ -56,43 +54,28 @@ private:
     ClockSeededRandom m_rest;
 };
 
-class SilentJukebox final : public Jukebox
-{
-public:
-    void play(const QString &) override {}
-    void stop(const QString &) override {}
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("KOV's 21!"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    installFontSubstitutes();
-
     DealtRandom random(qEnvironmentVariable("KOVS21_DEALT"));
-    BoxMessageService messages;
-    SilentJukebox jukebox;
-    WindowSet windows(random, messages, jukebox, [] {});
-    QObject::connect(&windows, &WindowSet::exitRequested, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-    windows.startUp();
-
     const QString open = qEnvironmentVariable("KOVS21_OPEN");
-    QTimer tableUp;
-    if (!open.isEmpty()) {
-        tableUp.start(200);
-        QObject::connect(&tableUp, &QTimer::timeout, &windows, [&] {
+    ProgramWiring wiring;
+    wiring.random = &random;
+    wiring.started = [&](WindowSet &windows) {
+        if (open.isEmpty())
+            return;
+        auto *tableUp = new QTimer(&windows);
+        tableUp->start(200);
+        QObject::connect(tableUp, &QTimer::timeout, &windows, [&windows, tableUp, open] {
             if (!windows.exists(QStringLiteral("frmtw")) || !windows.frmtw()->isActiveWindow())
                 return;
-            tableUp.stop();
+            tableUp->stop();
             if (open == QLatin1String("slots"))
                 windows.twLuckySlots();
             else if (open == QLatin1String("twoplayers"))
                 windows.twTwoPlayers();
         });
-    }
-    return app.exec();
+    };
+    return runProgram(argc, argv, wiring);
 }

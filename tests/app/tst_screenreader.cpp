@@ -185,6 +185,19 @@ private slots:
             << QList<int>{2, 2, 2, 2, 2, 2, 2, 2} << "AHTHTTF"
             << QStringList{"You draw a two and a two: 4. KOV draws a two and a two: 4. KOV draws a two: 6. "
                            "You draw a two: 6. KOV draws a two: 8. KOV draws a two: 10."};
+        // The dealer's fifth card, drawn on his timer, is heard before what it brings.
+        QTest::newRow("the dealer's fifth card makes 21")
+            << QList<int>{10, 8, 2, 3, 2, 3, 11} << "HTTT"
+            << QStringList{"You draw a ten and an eight: 18. KOV draws a two and a three: 5.", "KOV draws a two: 7.",
+                           "KOV draws a three: 10.", "KOV draws an ace: 21.", "alert Dealer Wins!"};
+        QTest::newRow("the dealer's fifth card busts")
+            << QList<int>{10, 8, 2, 3, 5, 5, 11} << "HTTT"
+            << QStringList{"You draw a ten and an eight: 18. KOV draws a two and a three: 5.", "KOV draws a five: 10.",
+                           "KOV draws a five: 15.", "KOV draws an ace: 26.", "alert Dealer busts!"};
+        QTest::newRow("the dealer stands on his fifth card, after Stand: settled")
+            << QList<int>{10, 8, 2, 3, 5, 5, 2} << "HSTTT"
+            << QStringList{"You draw a ten and an eight: 18. KOV draws a two and a three: 5.", "KOV draws a five: 10.",
+                           "KOV draws a five: 15.", "KOV draws a two: 17.", "alert You Win!", "Cash: $1100."};
     }
 
     void aOnePlayerHandIsHeardInTheOrderItIsSeen()
@@ -249,6 +262,23 @@ private slots:
         QTest::newRow("P1 wins at Stand")
             << QList<int>{10, 9, 10, 8} << "12S"
             << QStringList{"P1 draws a ten and a nine: 19.", "P2 draws a ten and an eight: 18.", "alert P1 wins!"};
+        // A third card is heard before the box it brings, for each player's own words.
+        QTest::newRow("P1's third card makes 21")
+            << QList<int>{2, 3, 10, 5, 6} << "211"
+            << QStringList{"P2 draws a two and a three: 5.", "P1 draws a ten and a five: 15.", "P1 draws a six: 21.",
+                           "alert P1 hit 21! Congratulations!"};
+        QTest::newRow("P1's third card busts")
+            << QList<int>{2, 3, 10, 5, 9} << "211"
+            << QStringList{"P2 draws a two and a three: 5.", "P1 draws a ten and a five: 15.", "P1 draws a nine: 24.",
+                           "alert P1 busts!"};
+        QTest::newRow("P2's third card makes 21")
+            << QList<int>{2, 3, 10, 5, 6} << "122"
+            << QStringList{"P1 draws a two and a three: 5.", "P2 draws a ten and a five: 15.", "P2 draws a six: 21.",
+                           "alert P2 wins hit 21! Congratulations!"};
+        QTest::newRow("P2's third card busts")
+            << QList<int>{2, 3, 10, 5, 9} << "122"
+            << QStringList{"P1 draws a two and a three: 5.", "P2 draws a ten and a five: 15.", "P2 draws a nine: 24.",
+                           "alert P2 bust!"};
     }
 
     void aTwoPlayerHandIsHeardInTheOrderItIsSeen()

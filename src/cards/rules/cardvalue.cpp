@@ -33,8 +33,9 @@ QString named(int value)
     return (vowel ? QStringLiteral("an ") : QStringLiteral("a ")) + word;
 }
 
-QString drawnAnnouncement(const QString &whoDraws, const QList<int> &cards, int total)
+QString drawnAnnouncement(const QString &who, const QList<int> &cards, int total)
 {
+    const QString whoDraws = who + (who == QLatin1String("You") ? QStringLiteral(" draw") : QStringLiteral(" draws"));
     QStringList names;
     for (int card : cards)
         names << named(card);

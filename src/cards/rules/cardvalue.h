@@ -24,7 +24,7 @@ QString spoken(int value);
 // A card as a sentence says it: "a seven", "an eight", "an ace".
 QString named(int value);
 // What a screen reader says when cards are dealt: "You draw a two and a
-// three: 5." `whoDraws` is the subject with its verb ("KOV draws").
-QString drawnAnnouncement(const QString &whoDraws, const QList<int> &cards, int total);
+// three: 5.", "KOV draws an ace: 21." `who` is "You" or the drawer's name.
+QString drawnAnnouncement(const QString &who, const QList<int> &cards, int total);
 
 } // namespace cards

@@ -1,26 +1,29 @@
 #include "announcer.h"
 
-#include "controlstate.h"
+#include "gameevents.h"
 #include "moneytext.h"
 
-#include <memory>
+#include <QList>
+#include <QStringList>
 
-void Announcer::sayCash(const QString &cashText)
-{
-    say(money::spokenCash(cashText) + QLatin1Char('.'));
-}
+#include <utility>
 
-void Announcer::follow(const ControlState &line)
+void Announcer::listen(const GameEvents &events, CardWords cardWords)
 {
-    // The line also changes colour with the themes: only new words are news.
-    auto heard = std::make_shared<QString>(line.text());
-    if (!heard->isEmpty())
-        emit said(*heard, &line);
-    connect(&line, &ControlState::changed, this, [this, &line, heard] {
-        if (line.text() == *heard)
-            return;
-        *heard = line.text();
-        if (!heard->isEmpty())
-            emit said(*heard, &line);
+    const QObject *line = &events;
+    if (const QString remark = events.remark(); !remark.isEmpty())
+        emit said(remark, line);
+    connect(&events, &GameEvents::remarkChanged, this,
+            [this, line](const QString &remark) { emit said(remark, line); });
+    if (cardWords) {
+        connect(&events, &GameEvents::cardsDrawn, this,
+                [this, cardWords = std::move(cardWords)](const QString &who, const QList<int> &drawn, int total) {
+                    emit said(cardWords(who, drawn, total), nullptr);
+                });
+    }
+    connect(&events, &GameEvents::cashChanged, this,
+            [this](const QString &cash) { emit said(money::spokenCash(cash) + QLatin1Char('.'), nullptr); });
+    connect(&events, &GameEvents::spinEnded, this, [this](const QStringList &reels) {
+        emit said(QStringLiteral("Reels: %1.").arg(reels.join(QStringLiteral(", "))), nullptr);
     });
 }

@@ -42,6 +42,7 @@ SlotsRules::SlotsRules(RandomSource &random, MessageService &messages, std::func
     connect(&tmrslots, &GameTimer::timeout, this, &SlotsRules::reelTick);
     connect(&tmrspeech, &GameTimer::timeout, this, &SlotsRules::speechTick);
     connect(&tmrtime, &GameTimer::timeout, this, &SlotsRules::clockTick);
+    events.speakThrough(speech);
 }
 
 std::optional<QString> SlotsRules::remarkAt(qint64 ticks)
@@ -57,7 +58,7 @@ void SlotsRules::startClicked()
 {
     cmdspin.enable();
     cash.setText(QStringLiteral("1"));
-    announcer.sayCash(cash.text());
+    emit events.cashChanged(cash.text());
     // Start works once per window: nothing enables it again.
     cmdstart.disable();
     dollarsign.show();
@@ -79,7 +80,7 @@ void SlotsRules::restartClicked()
 {
     cmdspin.enable();
     cash.setText(QStringLiteral("1"));
-    announcer.sayCash(cash.text());
+    emit events.cashChanged(cash.text());
 }
 
 void SlotsRules::instructionsClicked() { m_messages.show(instructions); }
@@ -98,7 +99,7 @@ void SlotsRules::reelTick()
         drawReel(slot2);
     } else if (spinstep == 3) {
         drawReel(slot3);
-        announcer.say(QStringLiteral("Reels: %1, %2, %3.").arg(slot1.text(), slot2.text(), slot3.text()));
+        emit events.spinEnded({slot1.text(), slot2.text(), slot3.text()});
         evaluate();
     }
     // Later ticks only count on until the next Spin.
@@ -154,7 +155,7 @@ void SlotsRules::evaluate()
 void SlotsRules::addMoney(double amount)
 {
     cash.setText(money::add(cash.text(), amount));
-    announcer.sayCash(cash.text());
+    emit events.cashChanged(cash.text());
 }
 
 double SlotsRules::money() const { return money::parse(cash.text()); }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "announcer.h"
 #include "controlstate.h"
+#include "gameevents.h"
 #include "messages.h"
 #include "randomsource.h"
 #include "timers.h"
@@ -48,8 +48,8 @@ public:
     GameTimer tmrspeech{QStringLiteral("tmrspeech"), 1300};
     GameTimer tmrtime{QStringLiteral("tmrtime"), 1300};
 
-    // What a player who plays by ear hears of each spin and of the money.
-    Announcer announcer;
+    // Each spin, the money and the supervisor's remarks, as they come.
+    GameEvents events;
 
     ControlState title{QStringLiteral("title"), {.text = QStringLiteral("LUCKY SLOTS")}};
     ControlState slot1{QStringLiteral("slot1")};

@@ -1,6 +1,7 @@
 #include "slotswindow.h"
 
 #include "accessibility.h"
+#include "tablefollowers.h"
 #include "fonts.h"
 #include "moneytext.h"
 
@@ -49,10 +50,7 @@ SlotsWindow::SlotsWindow(Kind kind, RandomSource &random, MessageService &messag
         setParent(parent, windowFlags());
     buildMenus(kind);
     buildControls();
-    ui::announce(client(), m_rules.announcer, messages);
-    // The supervisor's remarks, from his "Hey!" on, are spoken as they change.
-    m_rules.announcer.follow(m_rules.speech);
-    ui::keepKeyboardPlace(client());
+    ui::followTable(client(), m_rules.events, messages);
     finishFrame();
     if (kind == Kind::First)
         placeAt(2595, 2445);

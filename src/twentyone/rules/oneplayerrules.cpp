@@ -62,6 +62,7 @@ OnePlayerRules::OnePlayerRules(RandomSource &random, MessageService &messages, J
     connect(&dealer, &GameTimer::activeChanged, &tmrdealercheck, &ReactiveTimer::poke);
     connect(&m_messages, &MessageService::closed, &tmrcheck, &ReactiveTimer::poke);
     tmrdealercheck.start();
+    events.speakThrough(lblkovspeech);
 }
 
 void OnePlayerRules::load()
@@ -81,7 +82,7 @@ int OnePlayerRules::draw() { return cards::draw(m_random); }
 void OnePlayerRules::changeCash(double amount)
 {
     cash.setText(money::add(cash.text(), amount));
-    announcer.sayCash(cash.text());
+    emit events.cashChanged(cash.text());
 }
 
 void OnePlayerRules::setDealerdone(qint16 value)
@@ -107,7 +108,7 @@ void OnePlayerRules::startClicked()
     dollarsign.show();
     cash.show();
     cash.setText(QStringLiteral("1000"));
-    announcer.sayCash(cash.text());
+    emit events.cashChanged(cash.text());
     cmdStart.disable();
     txttime.show();
     tmrtime.start();
@@ -125,7 +126,7 @@ void OnePlayerRules::playerCheck(const QString &bustMessage)
     if (usertotal == 21) {
         cmdHit.disable();
         cmdStand.disable();
-        m_messages.show(QStringLiteral("You hit 21! Congratulations!"));
+        judge(QStringLiteral("You hit 21! Congratulations!"));
         changeCash(100);
         cmdClear.enable();
         dealer.stop();
@@ -133,7 +134,7 @@ void OnePlayerRules::playerCheck(const QString &bustMessage)
     if (usertotal > 21) {
         cmdHit.disable();
         cmdStand.disable();
-        m_messages.show(bustMessage);
+        judge(bustMessage);
         changeCash(-50);
         cmdClear.enable();
         dealer.stop();
@@ -159,7 +160,7 @@ void OnePlayerRules::hitClicked()
             table.showZero(CardTable::Bottom, 1);
         usertotal = usercard1 + usercard2;
         // Each card is heard before what it brings: a message, the money.
-        sayDrawn(QStringLiteral("You draw"), {usercard1, usercard2}, usertotal);
+        emit events.cardsDrawn(QStringLiteral("You"), {usercard1, usercard2}, usertotal);
         playerCheck(QStringLiteral("You bust"));
 
         // The dealer's opening is dealt and judged even when the player's hand
@@ -173,9 +174,9 @@ void OnePlayerRules::hitClicked()
             table.showZero(CardTable::Top, 1);
         CardTable::showTotal(table.dealervalue, dealertotal);
         dealertotal = dealercard1 + dealercard2;
-        sayDrawn(QStringLiteral("KOV draws"), {dealercard1, dealercard2}, dealertotal);
+        emit events.cardsDrawn(QStringLiteral("KOV"), {dealercard1, dealercard2}, dealertotal);
         if (dealertotal == 21) {
-            m_messages.show(QStringLiteral("Dealer wins!"));
+            judge(QStringLiteral("Dealer wins!"));
             dealer.stop();
             changeCash(-50);
             cmdHit.disable();
@@ -183,7 +184,7 @@ void OnePlayerRules::hitClicked()
             cmdStand.disable();
         }
         if (dealertotal > 21) {
-            m_messages.show(QStringLiteral("Dealer busts!"));
+            judge(QStringLiteral("Dealer busts!"));
             dealer.stop();
             changeCash(100);
             cmdHit.disable();
@@ -202,36 +203,36 @@ void OnePlayerRules::hitClicked()
         if (usercard3 == 0)
             table.showZero(CardTable::Bottom, 2);
         usertotal = usercard1 + usercard2 + usercard3;
-        sayDrawn(QStringLiteral("You draw"), {usercard3}, usertotal);
+        emit events.cardsDrawn(QStringLiteral("You"), {usercard3}, usertotal);
         playerCheck(QStringLiteral("You bust!"));
     } else if (hitcount == 3) {
         usercard4 = draw();
         if (usercard4 == 0)
             table.showZero(CardTable::Bottom, 3);
         usertotal = usercard1 + usercard2 + usercard3 + usercard4;
-        sayDrawn(QStringLiteral("You draw"), {usercard4}, usertotal);
+        emit events.cardsDrawn(QStringLiteral("You"), {usercard4}, usertotal);
         playerCheck(QStringLiteral("You bust!"));
     } else if (hitcount == 4) {
         usercard5 = draw();
         if (usercard5 == 0)
             table.showZero(CardTable::Bottom, 4);
         usertotal = usercard1 + usercard2 + usercard3 + usercard4 + usercard5;
-        sayDrawn(QStringLiteral("You draw"), {usercard5}, usertotal);
+        emit events.cardsDrawn(QStringLiteral("You"), {usercard5}, usertotal);
         cmdHit.disable();
         cmdStand.disable();
         if (usertotal == 21 || (usertotal > dealertotal && usertotal < 21 && dealerdraws == 3)) {
-            m_messages.show(QStringLiteral("You win! Congratulations!"));
+            judge(QStringLiteral("You win! Congratulations!"));
             changeCash(100);
             cmdClear.enable();
         }
         if (usertotal > 21) {
-            m_messages.show(QStringLiteral("You bust!"));
+            judge(QStringLiteral("You bust!"));
             changeCash(-50);
             dealer.stop();
             cmdClear.enable();
         }
         if (dealertotal > usertotal && dealerdraws == 3) {
-            m_messages.show(QStringLiteral("Dealer Wins!"));
+            judge(QStringLiteral("Dealer Wins!"));
             changeCash(-50);
             cmdClear.enable();
         }
@@ -247,9 +248,10 @@ void OnePlayerRules::hitClicked()
     table.scan(CardTable::Top, dealerRow());
 }
 
-void OnePlayerRules::sayDrawn(const QString &whoDraws, const QList<int> &drawn, int total)
+void OnePlayerRules::judge(const QString &result)
 {
-    announcer.say(cards::drawnAnnouncement(whoDraws, drawn, total));
+    m_messages.show(result);
+    emit events.handEnded(result);
 }
 
 void OnePlayerRules::standClicked()
@@ -289,21 +291,21 @@ void OnePlayerRules::dealerTick()
         if (dealercard3 == 0)
             table.showZero(CardTable::Top, 2);
         dealertotal = dealercard1 + dealercard2 + dealercard3;
-        sayDrawn(QStringLiteral("KOV draws"), {dealercard3}, dealertotal);
+        emit events.cardsDrawn(QStringLiteral("KOV"), {dealercard3}, dealertotal);
         dealerChecks();
     } else if (dealerdraws == 2) {
         dealercard4 = draw();
         if (dealercard4 == 0)
             table.showZero(CardTable::Top, 3);
         dealertotal = dealercard1 + dealercard2 + dealercard3 + dealercard4;
-        sayDrawn(QStringLiteral("KOV draws"), {dealercard4}, dealertotal);
+        emit events.cardsDrawn(QStringLiteral("KOV"), {dealercard4}, dealertotal);
         dealerChecks();
     } else if (dealerdraws == 3) {
         dealercard5 = draw();
         if (dealercard5 == 0)
             table.showZero(CardTable::Top, 4);
         dealertotal = dealercard1 + dealercard2 + dealercard3 + dealercard4 + dealercard5;
-        sayDrawn(QStringLiteral("KOV draws"), {dealercard5}, dealertotal);
+        emit events.cardsDrawn(QStringLiteral("KOV"), {dealercard5}, dealertotal);
         dealerChecks();
     } else if (dealerdraws == 4) {
         // Out of cards: the dealer stops with what it holds.
@@ -318,13 +320,13 @@ void OnePlayerRules::dealerChecks()
 {
     if (dealertotal == 21) {
         dealer.stop();
-        m_messages.show(QStringLiteral("Dealer Wins!"));
+        judge(QStringLiteral("Dealer Wins!"));
         cmdHit.disable();
         cmdStand.disable();
         cmdClear.enable();
     }
     if (dealertotal > 21) {
-        m_messages.show(QStringLiteral("Dealer busts!"));
+        judge(QStringLiteral("Dealer busts!"));
         dealer.stop();
         cmdHit.disable();
         cmdStand.disable();
@@ -356,17 +358,17 @@ void OnePlayerRules::settlementTick()
         return;
 
     if (usertotal > dealertotal && usertotal <= 21) {
-        m_messages.show(QStringLiteral("You Win!"));
+        judge(QStringLiteral("You Win!"));
         changeCash(100);
         cmdClear.enable();
         tmrcheck.stop();
     } else if (dealertotal > usertotal && dealertotal <= 21) {
-        m_messages.show(QStringLiteral("Dealer Wins"));
+        judge(QStringLiteral("Dealer Wins"));
         changeCash(-50);
         cmdClear.enable();
         tmrcheck.stop();
     } else if (usertotal == dealertotal) {
-        m_messages.show(QStringLiteral("Tie!"));
+        judge(QStringLiteral("Tie!"));
         cmdClear.enable();
         tmrcheck.stop();
     }

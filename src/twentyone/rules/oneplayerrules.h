@@ -1,8 +1,8 @@
 #pragma once
 
-#include "announcer.h"
 #include "cardtable.h"
 #include "controlstate.h"
+#include "gameevents.h"
 #include "timers.h"
 
 #include <QObject>
@@ -62,8 +62,8 @@ public:
     qint64 gametime = 0;
 
     CardTable table{CardTable::Totals::Disabled};
-    // What a player who plays by ear hears of the hand and the money.
-    Announcer announcer;
+    // The cards, the money, the judged hands and KOV's remarks, as they come.
+    GameEvents events;
 
     GameTimer tmrtime{QStringLiteral("tmrtime"), 1300};
     GameTimer dealer{QStringLiteral("dealer"), 2000};
@@ -96,8 +96,8 @@ public:
 
 private:
     int draw();
-    // Tells a listener the cards just drawn and the total they make.
-    void sayDrawn(const QString &whoDraws, const QList<int> &drawn, int total);
+    // The message that judges a hand, then the hand ended.
+    void judge(const QString &result);
     void changeCash(double amount);
     void setDealerdone(qint16 value);
     // Checks a and b of a Hit: the player's 21, then the player's bust.

@@ -1,7 +1,9 @@
 #include "oneplayerwindow.h"
 
 #include "accessibility.h"
+#include "tablefollowers.h"
 #include "cardtableview.h"
+#include "cardvalue.h"
 #include "fonts.h"
 #include "moneytext.h"
 #include "pictures.h"
@@ -24,10 +26,7 @@ OnePlayerWindow::OnePlayerWindow(RandomSource &random, MessageService &messages,
     setWindowIcon(pictures::icon(QStringLiteral("kovicon")));
     buildMenus();
     buildControls();
-    ui::announce(client(), m_rules.announcer, messages);
-    // KOV's remarks are spoken as the player reads them.
-    m_rules.announcer.follow(m_rules.lblkovspeech);
-    ui::keepKeyboardPlace(client());
+    ui::followTable(client(), m_rules.events, messages, cards::drawnAnnouncement);
     finishFrame();
     placeAt(1845, 1710);
     m_rules.load();

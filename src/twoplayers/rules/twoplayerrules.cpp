@@ -11,6 +11,7 @@ TwoPlayerRules::TwoPlayerRules(RandomSource &random, MessageService &messages, Q
     : QObject(parent), m_random(random), m_messages(messages)
 {
     connect(&tmrtime, &GameTimer::timeout, this, &TwoPlayerRules::clockTick);
+    events.speakThrough(lblstand);
 }
 
 void TwoPlayerRules::load()
@@ -123,7 +124,7 @@ void TwoPlayerRules::sayDrawn(const Seat &seat)
     // The players hear this click's cards before any message they bring.
     const QList<int> drawn = *seat.hits == 1 ? QList<int>{*seat.cards[0], *seat.cards[1]}
                                              : QList<int>{*seat.cards[*seat.hits]};
-    announcer.say(cards::drawnAnnouncement(seat.player + QStringLiteral(" draws"), drawn, *seat.total));
+    emit events.cardsDrawn(seat.player, drawn, *seat.total);
 }
 
 void TwoPlayerRules::drawInto(const Seat &seat, int slot)
@@ -149,13 +150,13 @@ void TwoPlayerRules::checkHand(const Seat &seat, Stage stage)
         if (!check.otherPlaysOnAfter21)
             seat.otherHit->disable();
         cmdStand.disable();
-        m_messages.show(check.at21);
+        judge(check.at21);
         cmdClear.enable();
     } else if (*seat.total > 21) {
         cmdHit.disable();
         cmdHit2.disable();
         cmdStand.disable();
-        m_messages.show(check.over21);
+        judge(check.over21);
         cmdClear.enable();
     }
 }
@@ -175,15 +176,15 @@ void TwoPlayerRules::judgeP1FifthCard()
 {
     // P1 beats a P2 who holds four cards, and 21 beats anything.
     if (p1total == 21 || (p1total > p2total && p1total < 21 && p2hits == 3)) {
-        m_messages.show(QStringLiteral("P1 wins! Congratulations!"));
+        judge(QStringLiteral("P1 wins! Congratulations!"));
         cmdHit2.disable();
     }
     if (p1total > 21) {
-        m_messages.show(QStringLiteral("P1 busts!"));
+        judge(QStringLiteral("P1 busts!"));
         cmdHit2.disable();
     }
     if (p2total > p1total && p2hits == 3) {
-        m_messages.show(QStringLiteral("P2 wins!"));
+        judge(QStringLiteral("P2 wins!"));
         cmdHit2.disable();
     }
 }
@@ -193,28 +194,34 @@ void TwoPlayerRules::judgeP2FifthCard()
     // Five cards making exactly 21 win outright, as they do for P1. P1's hand
     // is not P2's to touch: P1 may still play on.
     if (p2total == 21) {
-        m_messages.show(QStringLiteral("P2 wins! Congratulations!"));
+        judge(QStringLiteral("P2 wins! Congratulations!"));
         cmdHit2.disable();
     }
     if (p2total > 21)
-        m_messages.show(QStringLiteral("P2 bust!"));
+        judge(QStringLiteral("P2 bust!"));
     if (p2total > p1total && p2total < 21)
-        m_messages.show(QStringLiteral("P2 wins!"));
+        judge(QStringLiteral("P2 wins!"));
+}
+
+void TwoPlayerRules::judge(const QString &result)
+{
+    m_messages.show(result);
+    emit events.handEnded(result);
 }
 
 void TwoPlayerRules::standClicked()
 {
     // 20 is the best total that wins at Stand; a 21 was announced when it came.
     if (p1total > p2total && p1total < 21)
-        m_messages.show(QStringLiteral("P1 wins!"));
+        judge(QStringLiteral("P1 wins!"));
     if (p2total > p1total && p2total < 21)
-        m_messages.show(QStringLiteral("P2 wins!"));
+        judge(QStringLiteral("P2 wins!"));
     cmdHit.disable();
     cmdHit2.disable();
     cmdStand.disable();
     cmdClear.enable();
     if (p1total == p2total)
-        m_messages.show(QStringLiteral("Tie!"));
+        judge(QStringLiteral("Tie!"));
 }
 
 void TwoPlayerRules::clearClicked()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "announcer.h"
 #include "cardtable.h"
 #include "controlstate.h"
+#include "gameevents.h"
 #include "timers.h"
 
 #include <QObject>
@@ -47,8 +47,8 @@ public:
     int p1hashit = 0;
 
     CardTable table;
-    // What players who play by ear hear of each player's cards.
-    Announcer announcer;
+    // Each player's cards, the judged hands and the table's line, as they come.
+    GameEvents events;
     GameTimer tmrtime{QStringLiteral("tmrtime"), 1300};
 
     ControlState cmdStart{QStringLiteral("cmdStart"), {true, true, QStringLiteral("Start Game")}};
@@ -98,6 +98,8 @@ private:
     void sumHand(const Seat &seat);
     void sayDrawn(const Seat &seat);
     void checkHand(const Seat &seat, Stage stage);
+    // The message that judges a hand, then the hand ended.
+    void judge(const QString &result);
     void fifthCard(const Seat &seat);
     void judgeP1FifthCard();
     void judgeP2FifthCard();

@@ -1,7 +1,9 @@
 #include "twoplayerwindow.h"
 
 #include "accessibility.h"
+#include "tablefollowers.h"
 #include "cardtableview.h"
+#include "cardvalue.h"
 #include "fonts.h"
 #include "pictures.h"
 
@@ -30,10 +32,7 @@ TwoPlayerWindow::TwoPlayerWindow(RandomSource &random, MessageService &messages,
     finishFrame();
     placeAt(1845, 1710);
     buildControls();
-    ui::announce(client(), m_rules.announcer, messages);
-    // The table's own line is spoken as the window first comes up.
-    m_rules.announcer.follow(m_rules.lblstand);
-    ui::keepKeyboardPlace(client());
+    ui::followTable(client(), m_rules.events, messages, cards::drawnAnnouncement);
     m_rules.load();
 }
 

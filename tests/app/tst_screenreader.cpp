@@ -194,10 +194,6 @@ private slots:
             << QList<int>{10, 8, 2, 3, 5, 5, 11} << "HTTT"
             << QStringList{"You draw a ten and an eight: 18. KOV draws a two and a three: 5.", "KOV draws a five: 10.",
                            "KOV draws a five: 15.", "KOV draws an ace: 26.", "alert Dealer busts!"};
-        QTest::newRow("the dealer stands on his fifth card, after Stand: settled")
-            << QList<int>{10, 8, 2, 3, 5, 5, 2} << "HSTTT"
-            << QStringList{"You draw a ten and an eight: 18. KOV draws a two and a three: 5.", "KOV draws a five: 10.",
-                           "KOV draws a five: 15.", "KOV draws a two: 17.", "alert You Win!", "Cash: $1100."};
     }
 
     void aOnePlayerHandIsHeardInTheOrderItIsSeen()

@@ -122,7 +122,7 @@ private slots:
                            "cards You 10 11 = 21", "box You hit 21! Congratulations!",
                            "hand You hit 21! Congratulations!", "cash 1100", "cards KOV 11 11 = 22",
                            "box Dealer busts!", "hand Dealer busts!", "cash 1200"};
-        QTest::newRow("the dealer's fifth card, then the settlement it lets through")
+        QTest::newRow("a settlement once the dealer stands: the box, the hand ended, the money")
             << "frmtw" << QList<int>{10, 8, 2, 3, 5, 5, 2} << 12 << "GHSTTT" << ""
             << QStringList{"cash 1000", "remark Welcome to KOV's 21! I'll be your Dealer today!",
                            "cards You 10 8 = 18", "cards KOV 2 3 = 5", "cards KOV 5 = 10", "cards KOV 5 = 15",

@@ -4,8 +4,9 @@
 # while the reels spin, right after a message, while a song is still loading
 # (from a server that trickles it and from one that never answers), and while
 # the sound engine loads its synth module for a song just fetched. Each time
-# the program must end within a second of Exit, cleanly, and a sanitizer
-# build must report nothing.
+# the program must end within KOV_EXIT_LIMIT_MS of Exit (1 s when run by
+# hand; CTest allows 5 s, a hang guard shorter than the song servers' holds),
+# cleanly, and a sanitizer build must report nothing.
 set -euo pipefail
 bin=$1
 here=$(cd "$(dirname "$0")" && pwd)

@@ -12,7 +12,8 @@
 #     the songs that hung or held the synth before: the chunk loop and the
 #     program-change storms;
 #   - nothing is printed on its error stream;
-#   - File, Exit ends it within a second.
+#   - File, Exit ends it within KOV_EXIT_LIMIT_MS (1 s when run by hand;
+#     CTest allows 5 s, a hang guard shorter than the servers' holds).
 #
 #   smoke_hostile.sh BINARY HOSTILE_SONGS_SCRIPT [MODE...]
 set -euo pipefail

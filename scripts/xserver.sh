@@ -265,7 +265,8 @@ game_showed() {
     done
     echo "  open menus: $(open_menus)"
     id=$(xdotool getwindowfocus 2>/dev/null || true)
-    echo "  the keyboard: window ${id:-none} \"$(xdotool getwindowname "$id" 2>/dev/null || true)\""
+    name=$(xdotool getwindowname "$id" 2>/dev/null || true)
+    echo "  the keyboard: window ${id:-none} ${name:+\"$name\"}${name:-(no window of the game)}"
     shot=${KOV_SMOKE_SHOTS:-${TMPDIR:-/tmp}}/${0##*/}.$$.png
     if [ -n "${DISPLAY:-}" ] && import -window root "$shot" 2>/dev/null; then
         echo "  the screen: $shot"

@@ -58,7 +58,7 @@ case $named in
 esac
 # And the words beside it: a relative folder is under the folder the game
 # was installed in, an absolute one stands as it is.
-words=$(grep -A3 '/kovs21-synth\.so$' <<<"$page" | sed 1d | tr -s ' \n' ' ')
+words=$(sed -n '/\/kovs21-synth\.so$/,/^ *$/p' <<<"$page" | sed 1d | tr -s ' \n' ' ')
 case $libdir in
 /*) grep -q "under the folder" <<<"$words" && fail "the manual page puts the absolute folder $named under another: $words" ;;
 *) grep -q "under the folder the game was installed in" <<<"$words" ||

@@ -2,7 +2,7 @@
 PRESET ?= dev
 BIN = build/$(PRESET)/src/app/kovs21
 
-.PHONY: deps build run test asan soak bench a11y assets songs package clean fuzz
+.PHONY: deps build run test asan soak bench a11y assets songs package clean fuzz flakes
 
 deps:
 	@scripts/install-deps
@@ -21,6 +21,14 @@ test: build
 # The whole test suite under the address, undefined-behaviour and leak sanitizers.
 asan:
 	$(MAKE) test PRESET=asan
+
+# The chosen tests N times each, beside a busy loop on every core with LOAD=1,
+# and each test's failures out of N: make flakes TESTS=smoke_ N=20 LOAD=1.
+TESTS ?= smoke_
+N ?= 20
+LOAD ?= 0
+flakes: build
+	scripts/flakes $(PRESET) '$(TESTS)' $(N) $(LOAD)
 
 # Random play against the models of the rules, fresh seeds for as long as asked:
 # make soak SEEDS=1000 SECONDS=600 (per game, the three games side by side).

@@ -168,13 +168,114 @@ message_box() {
     return 1
 }
 
-# Closes any message of the game with OK; true if there was one.
+# Closes any message of the game with OK, each box waited out until it is
+# gone; true if there was one.
 close_messages() {
-    local closed=1 box
+    local closed=1 box deadline
     while box=$(message_box); do
         keys "$box" Return
         closed=0
-        sleep 0.2
+        deadline=$((SECONDS + 20))
+        while xdotool search --onlyvisible --name "KOV's" 2>/dev/null | grep -qx "$box"; do
+            [ $SECONDS -lt $deadline ] || { echo "xserver.sh: the message $box stayed after OK" >&2; return 1; }
+            sleep 0.05
+        done
     done
     return $closed
+}
+
+# Clicks the splash (its id given) until the one-player table shows, and
+# prints the table's id; 1 when no table comes within a minute. A click that
+# comes before the splash takes input is lost, so the click is made again
+# while the splash stays up.
+leave_splash() {
+    local splash=$1 deadline=$((SECONDS + 60)) clicked=-10 id
+    while [ $SECONDS -lt $deadline ]; do
+        for id in $(xdotool search --onlyvisible --name "KOV's 21!" 2>/dev/null); do
+            if [ "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | sed -n 's/^WIDTH=//p')" = 714 ]; then
+                echo "$id"
+                return 0
+            fi
+        done
+        if [ $((SECONDS - clicked)) -ge 3 ] && xdotool search --onlyvisible --name "KOV's 21!" 2>/dev/null | grep -qx "$splash"; then
+            xdotool mousemove --window "$splash" 150 100 click 1
+            clicked=$SECONDS
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits until the window's picture is no longer the one whose checksum is
+# given (window_sum), within SECONDS (20): the game has drawn what the last
+# input did. 1 when it stays the same.
+window_sum() { import -window "$1" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+window_changes() {
+    local id=$1 before=$2 deadline=$((SECONDS + ${3:-20}))
+    while [ $SECONDS -lt $deadline ]; do
+        [ "$(window_sum "$id")" != "$before" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Whether the slot machine's Spin button takes a press: its caption is drawn
+# in black when it does and in grey while the reels turn (it is disabled from
+# Spin until the last reel stops, and again once the money is gone). The
+# button is at 352, 88 (57 x 33 pixels) of the client area, under the menu
+# bar (the window is 20 pixels higher than its 429 pixel client area).
+spin_enabled() {
+    local id=$1 height dark
+    height=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | sed -n 's/^HEIGHT=//p')
+    [ -n "$height" ] || return 1
+    dark=$(import -window "$id" -crop "57x33+352+$((88 + height - 429))" +repage -depth 8 txt:- 2>/dev/null |
+        awk -F'[(),]' 'NR > 1 && $3 + 0 < 60 && $4 + 0 < 60 && $5 + 0 < 60 { n++ } END { print n + 0 }')
+    [ "$dark" -gt 20 ]
+}
+
+# Waits until the slot machine's Spin is disabled (the reels turning: STATE
+# off) or enabled again (the reels stopped: on), within SECONDS (30).
+spin_is() {
+    local id=$1 state=$2 deadline=$((SECONDS + ${3:-30}))
+    while [ $SECONDS -lt $deadline ]; do
+        if spin_enabled "$id"; then [ "$state" = on ] && return 0; else [ "$state" = off ] && return 0; fi
+        sleep 0.05
+    done
+    return 1
+}
+
+# What the game showed, for the message of a failed smoke test: its windows
+# (message boxes among them), its open menus, the window with the keyboard, a
+# picture of the screen kept where it is said, and the game's threads (a
+# backtrace of each, when PID, the game's process, is given and still runs).
+game_showed() {
+    local pid=${1:-} id w h name box shot
+    echo "--- what the game showed"
+    for id in $(xdotool search --onlyvisible --name "KOV's" 2>/dev/null); do
+        w=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | sed -n 's/^WIDTH=//p')
+        h=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | sed -n 's/^HEIGHT=//p')
+        name=$(xdotool getwindowname "$id" 2>/dev/null)
+        case "$w" in
+        312) box="the splash" ;;
+        714) box="the one-player table" ;;
+        648) box="a slot machine" ;;
+        *) box="a message box or other window" ;;
+        esac
+        echo "  window $id \"$name\" ${w}x$h: $box"
+    done
+    echo "  open menus: $(open_menus)"
+    id=$(xdotool getwindowfocus 2>/dev/null || true)
+    name=$(xdotool getwindowname "$id" 2>/dev/null || true)
+    echo "  the keyboard: window ${id:-none} ${name:+\"$name\"}${name:-(no window of the game)}"
+    shot=${KOV_SMOKE_SHOTS:-${TMPDIR:-/tmp}}/${0##*/}.$$.png
+    if [ -n "${DISPLAY:-}" ] && import -window root "$shot" 2>/dev/null; then
+        echo "  the screen: $shot"
+    fi
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+        echo "  the game's threads (process $pid):"
+        timeout 60 gdb -p "$pid" -batch -nx -ex "set print thread-events off" -ex "thread apply all bt 12" 2>/dev/null |
+            grep -E '^(Thread|#)' | sed 's/^/    /' | head -120
+    elif [ -n "$pid" ]; then
+        echo "  the game (process $pid) has ended"
+    fi
 }

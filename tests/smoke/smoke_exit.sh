@@ -4,8 +4,9 @@
 # while the reels spin, right after a message, while a song is still loading
 # (from a server that trickles it and from one that never answers), and while
 # the sound engine loads its synth module for a song just fetched. Each time
-# the program must end within a second of Exit, cleanly, and a sanitizer
-# build must report nothing.
+# the program must end within KOV_EXIT_LIMIT_MS of Exit (1 s when run by
+# hand; CTest allows 5 s, a hang guard shorter than the song servers' holds),
+# cleanly, and a sanitizer build must report nothing.
 set -euo pipefail
 bin=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,6 +25,7 @@ at_exit 'kill $app "${servers[@]}"'
 fail() {
     echo "smoke: $*"
     [ -f "$work/app.log" ] && sed 's/^/  game: /' "$work/app.log" | head -60
+    game_showed "$app"
     exit 1
 }
 
@@ -46,10 +48,7 @@ start_game() {
     "$bin" "$@" >"$work/app.log" 2>&1 &
     app=$!
     splash=$(window_of_width 312) || fail "the splash did not come up"
-    sleep 0.3
-    click_client "$splash" 150 100 206
-    table=$(window_of_width 714) || fail "the table did not come up"
-    sleep 0.3
+    table=$(leave_splash "$splash") || fail "the table did not come up"
 }
 
 # File, Exit on the window (Exit is the last entry of File), then waits for
@@ -108,9 +107,12 @@ idle_table() {
 # below 17 (most hands). A message of the Hit gets OK and Exit in one go.
 dealer_drawing() {
     start_game
+    local before
     click_client "$table" "${tw_start[@]}" 548
+    before=$(window_sum "$table")
     click_client "$table" "${tw_hit[@]}" 548
-    sleep 0.6
+    # The Hit has drawn its card (and opened its message, if it brought one).
+    window_changes "$table" "$before" || fail "the first Hit drew nothing"
     if close_messages; then
         exit_from "$table" "right after a message of the first Hit, the dealer drawing"
     else
@@ -122,14 +124,15 @@ to_slots() {
     start_game
     keys "$table" alt+f:1 Return:2 Return:0
     slots=$(window_of_width 648) || fail "the slot window did not come up"
-    sleep 0.3
 }
 
 # Lucky Slots: Start (Enter), Spin (Alt+S), then Exit before the third reel.
 reels_spinning() {
     to_slots
-    keys "$slots" Return alt+s
-    sleep "${KOV_SPIN_WAIT:-1.3}"
+    keys "$slots" Return || fail "the slot machine did not take the keyboard"
+    spin_is "$slots" on || fail "Start did not make Spin ready"
+    keys "$slots" alt+s || fail "the slot machine did not take the keyboard"
+    spin_is "$slots" off || fail "Spin did not set the reels turning"
     exit_from "$slots" "the reels spinning"
 }
 
@@ -138,7 +141,11 @@ reels_spinning() {
 message_just_closed() {
     to_slots
     keys "$slots" F1
-    box=$(message_box) || { sleep 0.5; box=$(message_box); } || fail "the instructions did not open"
+    local deadline=$((SECONDS + 20))
+    until box=$(message_box); do
+        [ $SECONDS -lt $deadline ] || fail "the instructions did not open"
+        sleep 0.05
+    done
     kill -0 "$app" || fail "the program ended with the message open"
     keys "$box" Return
     exit_from "$slots" "a message just closed"
@@ -162,7 +169,6 @@ song_loading() {
         done
         [ -s "$work/$mode.requests" ] || fail "$title was never asked of the $mode server"
         : >"$work/$mode.requests"
-        sleep 0.5
         exit_from "$table" "$title loading from a server that ${mode}s"
     done
 }

@@ -12,7 +12,8 @@
 #     the songs that hung or held the synth before: the chunk loop and the
 #     program-change storms;
 #   - nothing is printed on its error stream;
-#   - File, Exit ends it within a second.
+#   - File, Exit ends it within KOV_EXIT_LIMIT_MS (1 s when run by hand;
+#     CTest allows 5 s, a hang guard shorter than the servers' holds).
 #
 #   smoke_hostile.sh BINARY HOSTILE_SONGS_SCRIPT [MODE...]
 set -euo pipefail
@@ -33,6 +34,7 @@ at_exit 'kill $app $server'
 fail() {
     echo "smoke: $*"
     [ -s "$work/game.err" ] && sed 's/^/  game: /' "$work/game.err" | head -40
+    game_showed "$app"
     exit 1
 }
 
@@ -70,6 +72,17 @@ sound_heard() {
     return 1
 }
 
+# Whether the game has its sound output open: ALSA's file device keeps the
+# file open from the moment the output opens until it closes.
+sound_open() { ls -l "/proc/$app/fd" 2>/dev/null | grep -q "$work/sound.raw"; }
+sound_closed() {
+    local deadline=$((SECONDS + $1))
+    while sound_open; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.05
+    done
+}
+
 # A pixel of a window, as "r,g,b".
 pixel() {
     import -window "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- 2>/dev/null |
@@ -105,32 +118,33 @@ run() {
         --band-song-server "http://127.0.0.1:$band_port" >/dev/null 2>"$work/game.err" &
     app=$!
     splash=$(visible_window 312 --name "KOV's 21!") || fail "$mode: the splash did not come up"
-    sleep 0.3
-    xdotool mousemove --window "$splash" 150 150 click 1
-    table=$(visible_window 714 --name "KOV's 21!") || fail "$mode: the table did not come up"
-    sleep 0.3
+    table=$(leave_splash "$splash") || fail "$mode: the table did not come up"
 
     # KOV's Song (MIDI Songs, the third menu after Options).
-    keys "$table" alt+o Right Right Right Return
-    for _ in $(seq 100); do
-        [ -s "$work/requests" ] && break
+    local untitled
+    untitled=$(title_label "$table")
+    keys "$table" alt+o:1 Right:1 Right:1 Right:1 Return:0 || fail "$mode: the MIDI Songs menu did not work"
+    local deadline=$((SECONDS + 20))
+    until [ -s "$work/requests" ]; do
+        [ $SECONDS -lt $deadline ] || fail "$mode: the server was never asked for the song"
         sleep 0.05
     done
-    [ -s "$work/requests" ] || fail "$mode: the server was never asked for the song"
-    # The server does its worst for a while.
+    # The title shows as the song is chosen: as with the good server, which
+    # the first run plays, whatever this server does.
+    deadline=$((SECONDS + 20))
+    until title=$(title_label "$table") && [ "$title" != "$untitled" ] && [ "$title" = "${good_title:-$title}" ]; do
+        [ $SECONDS -lt $deadline ] || fail "$mode: the title label does not show KOV's Song as with a good server"
+        sleep 0.1
+    done
+    good_title=$title
+    # The server does its worst for a while: time the server takes, not a
+    # state of the game that could be waited for.
     sleep "${KOV_HOSTILE_WAIT:-2}"
     kill -0 "$app" 2>/dev/null || fail "$mode: the game ended by itself"
 
-    title=$(title_label "$table")
-    if [ -z "${good_title:-}" ]; then
-        good_title=$title
-    else
-        [ "$title" = "$good_title" ] || fail "$mode: the title label does not show KOV's Song as with a good server"
-    fi
-
     # Themes, Red & Black: the table turns red at once.
     height=$(xdotool getwindowgeometry --shell "$table" | sed -n 's/^HEIGHT=//p')
-    keys "$table" alt+o Right Right Down
+    keys "$table" alt+o:1 Right:1 Right:1 Down:1 || fail "$mode: the Themes menu did not open"
     t0=$(now_ms)
     xdotool key Return
     while [ "$(pixel "$table" 700 $((height - 10)))" != "255,0,0" ]; do
@@ -141,21 +155,22 @@ run() {
 
     if [ "$checks" = sound ]; then
         # Stop Music (the last of MIDI Songs), then a band song from the good server.
-        keys "$table" alt+o Right Right Right Up Return
-        sleep 0.5
+        keys "$table" alt+o:1 Right:1 Right:1 Right:1 Up:1 Return:0 || fail "$mode: Stop Music was not chosen"
+        sound_closed 20 || fail "$mode: the sound output stayed open after Stop Music"
         rm -f "$work/sound.raw"
-        keys "$table" alt+o Right Right Right Down Return
+        keys "$table" alt+o:1 Right:1 Right:1 Right:1 Down:1 Return:0 || fail "$mode: the band song was not chosen"
         sound_heard 15 || fail "$mode: no band song was heard after Stop Music"
-        keys "$table" alt+o Right Right Right Up Return
+        keys "$table" alt+o:1 Right:1 Right:1 Right:1 Up:1 Return:0 || fail "$mode: Stop Music was not chosen"
+        sound_closed 20 || fail "$mode: the sound output stayed open after Stop Music"
         # Lucky Slots: Start, Spin; the reels beep as they stop.
-        keys "$table" alt+f Return Return
+        keys "$table" alt+f:1 Return:2 Return:0 || fail "$mode: File, Mini-Game, Lucky Slots was not chosen"
         slots=$(visible_window 648 --name "KOV's") || fail "$mode: the slot window did not come up"
-        sleep 0.5
         rm -f "$work/sound.raw"
-        keys "$slots" Return alt+s
+        keys "$slots" Return || fail "$mode: the slot machine did not take the keyboard"
+        spin_is "$slots" on || fail "$mode: Start did not make Spin ready"
+        keys "$slots" alt+s || fail "$mode: the slot machine did not take the keyboard"
         sound_heard 10 || fail "$mode: no beep was heard after Stop Music"
-        # The last reel stops about a second after the first.
-        sleep 2
+        spin_is "$slots" on || fail "$mode: the reels did not stop"
         table=$slots
     fi
 
@@ -167,7 +182,7 @@ run() {
     t0=
     for _ in 1 2 3; do
         close_messages || true
-        keys "$table" alt+f Up || continue
+        keys "$table" alt+f:1 Up:1 || continue
         message_box >/dev/null && continue
         t0=$(now_ms)
         xdotool key Return

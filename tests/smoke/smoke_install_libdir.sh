@@ -56,7 +56,15 @@ case $named in
 /*) [ "$named" = "$folder" ] || fail "the manual page says the modules are in $named, not $folder" ;;
 *) [ "$prefix/$named" = "$folder" ] || fail "the manual page says the modules are in $named (of the prefix), not $folder" ;;
 esac
+# And the words beside it: a relative folder is under the folder the game
+# was installed in, an absolute one stands as it is.
+words=$(sed -n '/\/kovs21-synth\.so$/,/^ *$/p' <<<"$page" | sed 1d | tr -s ' \n' ' ')
+case $libdir in
+/*) grep -q "under the folder" <<<"$words" && fail "the manual page puts the absolute folder $named under another: $words" ;;
+*) grep -q "under the folder the game was installed in" <<<"$words" ||
+    fail "the manual page does not say $named is under the folder the game was installed in: $words" ;;
+esac
 warnings=$(gzip -dc "$dest$prefix/share/man/man6/kovs21.6.gz" | groff -ww -z -man -Tutf8 2>&1) || fail "groff fails on the manual page"
 [ -z "$warnings" ] || fail "groff warns on the manual page: $warnings"
 
-echo "smoke_install_libdir: $libdir: the modules in $folder, found by the game from $prefix/games ($search), named by the manual page ($named)"
+echo "smoke_install_libdir: $libdir: the modules in $folder, found by the game from $prefix/games ($search), named by the manual page ($named:$words)"

@@ -30,6 +30,7 @@ fail() {
     echo "smoke: $*"
     [ -s "$work/lookups" ] && sed 's/^/  name service: /' "$work/lookups"
     [ -s "$work/game.err" ] && sed 's/^/  game: /' "$work/game.err" | head -40
+    game_showed "$app"
     exit 1
 }
 
@@ -51,9 +52,7 @@ run() {
         "$bin" --dealer-song-server "http://$host" >/dev/null 2>"$work/game.err" &
     app=$!
     splash=$(visible_window 312 --name "KOV's 21!") || fail "$mode: the splash did not come up"
-    sleep 0.3
-    xdotool mousemove --window "$splash" 150 150 click 1
-    table=$(visible_window 714 --name "KOV's 21!") || fail "$mode: the table did not come up"
+    table=$(leave_splash "$splash") || fail "$mode: the table did not come up"
 
     # KOV's Song (MIDI Songs, the third menu after Options), then wait until
     # the name service holds its lookup.

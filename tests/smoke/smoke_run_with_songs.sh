@@ -97,9 +97,13 @@ start_waiting
 [ -s "$work/server" ] || fail "kill: the stand-in never ran"
 kill -KILL "$leader"
 { wait "$leader" || true; } 2>/dev/null
-sleep 0.5
+# The server goes once it finds its script gone: waited for, within 20 s.
 status=0
-answers "$(cat "$work/server")" || status=$?
+deadline=$((SECONDS + 20))
+while [ $SECONDS -lt $deadline ]; do
+    answers "$(cat "$work/server")" || { status=1; break; }
+    sleep 0.1
+done
 pkill -g "$leader" || true
 [ "$status" != 0 ] || fail "kill: the song server outlived the script"
 

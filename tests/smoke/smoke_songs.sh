@@ -20,6 +20,7 @@ fail() {
     for log in requests game.err; do
         [ -s "$work/$log" ] && { echo "--- $log"; cat "$work/$log"; }
     done
+    game_showed "$app"
     exit 1
 }
 
@@ -67,9 +68,8 @@ wait_for() {
 app=$!
 
 # From the splash to the one-player table (714 pixels wide).
-visible_window 312 --name "KOV's 21!" >/dev/null || fail "the splash window did not come up"
-xdotool mousemove 500 400 click 1
-table=$(visible_window 714 --name "KOV's 21!") || fail "the one-player window did not come up"
+splash=$(visible_window 312 --name "KOV's 21!") || fail "the splash window did not come up"
+table=$(leave_splash "$splash") || fail "the one-player window did not come up"
 
 # Options (Alt+O), then right along the menu bar past Help and Themes to
 # MIDI Songs, whose first command is KOV's Song.

@@ -10,7 +10,11 @@ xserver_start || { echo "smoke: no X server"; exit 1; }
 app=
 at_exit 'kill $app'
 
-fail() { echo "smoke: $*"; exit 1; }
+fail() {
+    echo "smoke: $*"
+    game_showed "$app"
+    exit 1
+}
 
 "$bin" >/dev/null 2>&1 &
 app=$!
@@ -25,10 +29,11 @@ geo=$(xdotool getwindowgeometry --shell "$splash")
 # A click on the splash hands over to the one-player window (714 pixels wide).
 xdotool mousemove 500 400 click 1
 table=$(visible_window 714 --name "KOV's 21!") || fail "the one-player window did not come up"
-sleep 0.5
-xdotool search --onlyvisible --name "KOV's 21!" | while read -r id; do
-    w=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')
-    [ "$w" != 312 ] || fail "the splash stayed up after the click"
+# The splash goes as the table comes (the same click hides it).
+deadline=$((SECONDS + 20))
+while xdotool search --onlyvisible --name "KOV's 21!" 2>/dev/null | grep -qx "$splash"; do
+    [ $SECONDS -lt $deadline ] || fail "the splash stayed up after the click"
+    sleep 0.05
 done
 [ -n "$shots" ] && import -window root "$shots/table.png"
 kill -0 "$app" || fail "the game ended by itself"

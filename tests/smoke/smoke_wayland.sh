@@ -39,6 +39,7 @@ fail() {
     [ -s "$work/places.log" ] && sed 's/^/  seen: /' "$work/places.log" | tail -40
     [ -s "$work/game.err" ] && sed 's/^/  game: /' "$work/game.err" | head -20
     [ -s "$work/weston.log" ] && sed 's/^/  weston: /' "$work/weston.log" | tail -20
+    game_showed "$app"
     exit 1
 }
 

@@ -19,6 +19,7 @@ fail() {
     echo "smoke: $manager: $*"
     [ -s "$work/places.log" ] && sed 's/^/  seen: /' "$work/places.log" | tail -40
     [ -s "$work/game.err" ] && sed 's/^/  game: /' "$work/game.err" | head -20
+    game_showed "$app"
     exit 1
 }
 

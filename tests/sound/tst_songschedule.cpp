@@ -310,6 +310,16 @@ void SongScheduleTest::theLongestTrackGivesTheLength_data()
     QTest::newRow("the long one first") << header(1, 2) + endingAt(longest + ticksPerSecond) + endingAt(960)
                                         << qint64(-1);
     QTest::newRow("142 years of silence") << header(1, 2) + endingAt(960) + endingAt(0x0fffffff) << qint64(-1);
+    // 2^41 ticks of a tick a beat at 2^23 microseconds a beat: 2^64
+    // microseconds, which a 64-bit count would read as none at all.
+    QByteArray ages = QByteArray::fromHex("00ff5103800000");
+    for (const quint32 delta : {0x0fffffffu, 1u}) {
+        for (int i = 0; i < 8192; ++i) {
+            putQuantity(ages, delta);
+            ages += QByteArray::fromHex("ff0100");
+        }
+    }
+    QTest::newRow("2^64 microseconds of silence") << header(0, 1, 1) + chunk("MTrk", ages + endMark) << qint64(-1);
 }
 
 void SongScheduleTest::theLongestTrackGivesTheLength()

@@ -43,7 +43,7 @@ soak: build
 FUZZ_SECONDS ?= 600
 fuzz: deps
 	cmake --preset fuzz
-	cmake --build --preset fuzz --target fuzz_httpanswer fuzz_midicheck fuzz_songpath
+	cmake --build --preset fuzz --target fuzz_httpanswer fuzz_midicheck fuzz_songpath fuzz_songcost
 	scripts/fuzz build/fuzz $(FUZZ_SECONDS)
 
 # The performance bench, not a test: the game against a bare Qt window under Xvfb

@@ -4,6 +4,10 @@
 #include <QList>
 #include <optional>
 
+// The former way of a song into the synth, kept only while the sound engine
+// still hands files to FluidSynth's own player: SongSchedule (songschedule.h)
+// reads the song itself into the synth calls it may make, and replaces this.
+//
 // What the song players need to know of a Standard MIDI File before they hand
 // it to the synth. The bytes come from a web server, so every length and every
 // event is checked against the data actually received: a file that does not

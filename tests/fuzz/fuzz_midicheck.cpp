@@ -1,33 +1,35 @@
-// The game's check of a song from the web, alone: whatever the bytes, it reads
-// or refuses them without a fault, in time linear in their length, and what
-// it accepts keeps within the song limits and reads the same once more.
-#include "midifile.h"
+// The game's reading of a song from the web, alone: whatever the bytes, it
+// reads or refuses them without a fault, looking at no byte twice, and every
+// synth call it lets through is on the allow-list with its values in bounds
+// (schedulebounds.h, written apart from the reader).
+#include "schedulebounds.h"
+#include "songschedule.h"
 
-#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    const std::optional<MidiFile> file = MidiFile::read(bytes);
-    if (!file)
+    qint64 examined = 0;
+    const std::optional<SongSchedule> song = SongSchedule::read(bytes, examined);
+    if (examined > qint64(size))
+        std::abort();
+    if (!song)
         return 0;
-    const QByteArray &playable = file->playable();
-    if (playable.size() > MidiFile::maxPlayableBytes || playable.size() > bytes.size())
+    if (const char *fault = scheduleFault(*song)) {
+        std::fprintf(stderr, "fuzz_midicheck: %s\n", fault);
         std::abort();
-    if (file->eventCount() > MidiFile::maxEvents || file->trackCount() > MidiFile::maxTracks)
+    }
+    if (song->eventsRead() > SongSchedule::maxEvents || song->events().size() > std::size_t(song->eventsRead()))
         std::abort();
-    const double seconds = file->seconds();
-    if (!std::isfinite(seconds) || seconds < 0 || seconds > MidiFile::maxSeconds)
+    // A start anywhere lies within the song, and what sets it up comes before it.
+    const qint64 start = song->microsAt(double(size % 97));
+    if (start < 0 || start > song->lengthMicros())
         std::abort();
-    if (file->tickAt(seconds) < 0 || file->tickAt(seconds / 2) > file->lastTick() + 1)
-        std::abort();
-    // The synth is given the header and tracks alone: read again, they are
-    // the same song.
-    const std::optional<MidiFile> again = MidiFile::read(playable);
-    if (!again || again->playable() != playable || again->lastTick() != file->lastTick()
-        || again->eventCount() != file->eventCount() || again->seconds() != seconds)
-        std::abort();
+    for (const SongEvent &e : song->setupBefore(start))
+        if (e.atMicros >= start || e.kind == SongEvent::NoteOn)
+            std::abort();
     return 0;
 }

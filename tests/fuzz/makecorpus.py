@@ -24,6 +24,27 @@ def raw_track(body):
     return chunk(b"MTrk", body)
 
 
+def worst_allowed(program, keys=17):
+    """A song that asks the most the allow-list lets through, on every
+    melodic channel with one program: the widest bend range bent fully up,
+    coarse and fine tune at their tops, full modulation and pressure (both
+    add vibrato), the sustain pedal down, and high keys held (the highest
+    with a sample in most presets: the soundfont's key ranges end below 127)."""
+    events = []
+    for index, ch in enumerate(range(16)):
+        if ch == 9:
+            continue
+        cc = 0xB0 | ch
+        events += [(0, bytes([0xC0 | ch, program])),
+                   (0, bytes([cc, 101, 0])), (0, bytes([cc, 100, 0])), (0, bytes([cc, 6, 24])),
+                   (0, bytes([cc, 100, 2])), (0, bytes([cc, 6, 127])),
+                   (0, bytes([cc, 100, 1])), (0, bytes([cc, 38, 127])), (0, bytes([cc, 6, 127])),
+                   (0, bytes([0xE0 | ch, 0x7F, 0x7F])), (0, bytes([cc, 1, 127])), (0, bytes([0xD0 | ch, 127])),
+                   (0, bytes([cc, 64, 127]))]
+        events += [(0, bytes([0x90 | ch, 127 - index % 4 - 4 * k, 127])) for k in range(keys)]
+    return header() + track(events, 1920)
+
+
 SEEDS = {
     "format0": header(0, 1) + track([(0, TEMPO_120)] + NOTE),
     "format1": header(1, 3, 96) + track([(0, TEMPO_120), (0, b"\xff\x58\x04\x04\x02\x18\x08")])
@@ -51,12 +72,32 @@ SEEDS = {
     "smpte_division": header(0, 1, 0xE728) + track(NOTE),
     "long_header": b"MThd\x00\x00\x00\x07\x00\x00\x00\x01\x01\xe0\x00" + track(NOTE),
     "program_burst": header() + track([(0, bytes([0xC0, p])) for p in range(0, 128, 3)] + NOTE),
+    # The dearest of the 128 programs measured with `--worst` (README, songs).
+    "worst_allowed_066": worst_allowed(66),
+    "worst_allowed_011": worst_allowed(11),
+    # What the allow-list drops or bounds: generator offsets, tunings, wide
+    # bends and tunes, and the resets it keeps.
+    "parameters": header() + track([(0, b"\xb0\x63\x78"), (0, b"\xb0\x62\x33"), (0, b"\xb0\x06\x7f"),
+                                    (0, b"\xb0\x65\x00"), (0, b"\xb0\x64\x03"), (0, b"\xb0\x06\x05"),
+                                    (0, b"\xb0\x64\x00"), (0, b"\xb0\x06\x7f"), (0, b"\xb0\x60\x00"),
+                                    (0, b"\xb0\x64\x02"), (0, b"\xb0\x06\x00"), (0, b"\xb0\x61\x00"),
+                                    (0, b"\xf0\x0a\x41\x10\x42\x12\x40\x00\x7f\x00\x41\xf7"),
+                                    (0, b"\xf0\x08\x43\x10\x4c\x00\x00\x7e\x00\xf7"),
+                                    (0, b"\xf0\x0a\x7f\x7f\x08\x02\x00\x01\x00\x3c\x00\xf7"),
+                                    (0, b"\xb0\x00\x08"), (0, b"\xb0\x20\x01")] + NOTE),
     "drums_and_bank": header() + track([(0, b"\xb9\x00\x01"), (0, b"\xc9\x10"), (0, b"\x99\x26\x7f"),
                                         (100, b"\x89\x26\x00")]),
 }
 
 
 def main():
+    if len(sys.argv) > 2 and sys.argv[1] == "--worst":
+        # The worst allowed song for each program, to measure (not seeds).
+        os.makedirs(sys.argv[2], exist_ok=True)
+        for program in range(128):
+            with open(os.path.join(sys.argv[2], "worst_%03d.mid" % program), "wb") as out:
+                out.write(worst_allowed(program))
+        return
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "corpus")
     os.makedirs(folder, exist_ok=True)
     for name, data in SEEDS.items():

@@ -1,10 +1,11 @@
-// Songs as a hostile web server would send them: the check refuses what would
-// cost the synth more than a song ever needs, and hands the synth only what
-// the synth's own reader reads as the check does.
+// Songs as a hostile web server would send them: the game's reader refuses
+// what would cost the synth more than a song ever needs, and the players
+// hold nothing up.
 #include "fetchmoduleloader.h"
 #include "loopbacklistener.h"
 #include "midibytes.h"
-#include "midifile.h"
+#include "schedulebounds.h"
+#include "songschedule.h"
 #include "songengine.h"
 #include "songplayer.h"
 #include "songserver.h"
@@ -72,6 +73,12 @@ QList<std::pair<qint64, QByteArray>> spread(const QByteArray &message, int count
     QList<std::pair<qint64, QByteArray>> list;
     for (int i = 0; i < count; ++i)
         list.append({qint64(i * seconds * ticksPerSecond / count), message});
+    return list;
+}
+
+QList<std::pair<qint64, QByteArray>> inTimeOrder(QList<std::pair<qint64, QByteArray>> list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     return list;
 }
 
@@ -229,10 +236,8 @@ class HostileSongsTest : public QObject
 private slots:
     void initTestCase();
 
-    void theSynthIsGivenOnlyWhatTheCheckRead_data();
-    void theSynthIsGivenOnlyWhatTheCheckRead();
-    void whatTheSynthWouldReadOtherwiseIsRefused_data();
-    void whatTheSynthWouldReadOtherwiseIsRefused();
+    void whatTheSynthsReaderMisreadIsReadByTheFormat_data();
+    void whatTheSynthsReaderMisreadIsReadByTheFormat();
     void costlySongsAreRefusedAtTheirBounds_data();
     void costlySongsAreRefusedAtTheirBounds();
     void theHostileSongsAreRefusedAndRealOnesKept_data();
@@ -254,46 +259,10 @@ void HostileSongsTest::initTestCase()
     QVERIFY(m_server.listen(QHostAddress::LocalHost));
 }
 
-void HostileSongsTest::theSynthIsGivenOnlyWhatTheCheckRead_data()
+void HostileSongsTest::whatTheSynthsReaderMisreadIsReadByTheFormat_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QByteArray>("playable");
-
-    const QByteArray body = events({{0, QByteArray::fromHex("c000")}, {0, noteOn}, {480, QByteArray::fromHex("803c40")}});
-    const QByteArray track = chunk("MTrk", body + endMark);
-    QTest::newRow("a plain song") << header() + track << header() + track;
-    QTest::newRow("a chunk of another kind before the track")
-        << header() + chunk("XFIH", "anything") + track << header() + track;
-    QTest::newRow("an empty chunk, then a chunk whose id reads as -4")
-        << header() + chunk("JUNK", {}) + QByteArray::fromHex("fffffffc00000000") + track << header() + track;
-    QTest::newRow("bytes after the last track") << header() + track + QByteArray(100, '\x7f') << header() + track;
-    QTest::newRow("bytes after the end mark, in the track")
-        << header() + chunk("MTrk", body + endMark + QByteArray::fromHex("00903c40")) << header() + track;
-    QTest::newRow("more tracks than the header says")
-        << header(1, 1) + track + track << header(1, 1) + track;
-    QTest::newRow("chunks between the tracks")
-        << header(1, 2) + track + chunk("MTxx", QByteArray(10, 'x')) + track << header(1, 2) + track + track;
-    QTest::newRow("a track without its end mark")
-        << header() + chunk("MTrk", body) << header() + chunk("MTrk", body);
-}
-
-void HostileSongsTest::theSynthIsGivenOnlyWhatTheCheckRead()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QByteArray, playable);
-    const std::optional<MidiFile> file = MidiFile::read(bytes);
-    QVERIFY(file);
-    QCOMPARE(file->playable().toHex(), playable.toHex());
-    // What the synth is given reads the same once more.
-    const std::optional<MidiFile> again = MidiFile::read(file->playable());
-    QVERIFY(again);
-    QCOMPARE(again->playable(), file->playable());
-    QCOMPARE(again->lastTick(), file->lastTick());
-}
-
-void HostileSongsTest::whatTheSynthWouldReadOtherwiseIsRefused_data()
-{
-    // FluidSynth 2.3 fails the whole file on each of these, or misreads it.
+    // FluidSynth 2.3's own reader failed the whole file on each of these; the
+    // game's reader takes them as the file format has them.
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("readable");
 
@@ -305,29 +274,31 @@ void HostileSongsTest::whatTheSynthWouldReadOtherwiseIsRefused_data()
         return out;
     };
     QTest::newRow("127 tracks") << tracks(127) << true;
-    QTest::newRow("128 tracks") << tracks(128) << false;
-    QTest::newRow("255 tracks") << tracks(255) << false;
-    QTest::newRow("256 tracks") << tracks(256) << false;
+    QTest::newRow("128 tracks") << tracks(128) << true;
+    QTest::newRow("3000 tracks") << tracks(3000) << true;
+    QTest::newRow("65535 tracks, as many notes at once") << tracks(65535) << false;
     QTest::newRow("end mark with a length")
         << header() + chunk("MTrk", events({{0, noteOn}}) + QByteArray::fromHex("00ff2f0100")) << false;
     QTest::newRow("time signature of three bytes")
-        << songOf({{0, QByteArray::fromHex("ff5803040218")}, {0, noteOn}}) << false;
-    QTest::newRow("time signature of four bytes")
-        << songOf({{0, QByteArray::fromHex("ff580404021808")}, {0, noteOn}}) << true;
-    QTest::newRow("key signature of one byte") << songOf({{0, QByteArray::fromHex("ff590100")}, {0, noteOn}}) << false;
+        << songOf({{0, QByteArray::fromHex("ff5803040218")}, {0, noteOn}}) << true;
+    QTest::newRow("key signature of one byte") << songOf({{0, QByteArray::fromHex("ff590100")}, {0, noteOn}}) << true;
     QTest::newRow("time code offset of four bytes")
-        << songOf({{0, QByteArray::fromHex("ff540460000000")}, {0, noteOn}}) << false;
+        << songOf({{0, QByteArray::fromHex("ff540460000000")}, {0, noteOn}}) << true;
     QTest::newRow("escaped system exclusive (F7)")
-        << songOf({{0, QByteArray::fromHex("f703010203")}, {0, noteOn}}) << false;
+        << songOf({{0, QByteArray::fromHex("f703010203")}, {0, noteOn}}) << true;
     QTest::newRow("system exclusive (F0)") << songOf({{0, gmSystemOn}, {0, noteOn}}) << true;
-    QTest::newRow("text of 300 bytes") << songOf({{0, QByteArray::fromHex("ff01822c") + QByteArray(300, 'a')}}) << true;
+    QTest::newRow("text of 300 bytes") << songOf({{0, QByteArray::fromHex("ff01822c") + QByteArray(300, 'a')}, {0, noteOn}})
+                                        << true;
 }
 
-void HostileSongsTest::whatTheSynthWouldReadOtherwiseIsRefused()
+void HostileSongsTest::whatTheSynthsReaderMisreadIsReadByTheFormat()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, readable);
-    QCOMPARE(MidiFile::read(bytes).has_value(), readable);
+    const auto song = SongSchedule::read(bytes);
+    QCOMPARE(song.has_value(), readable);
+    if (song)
+        QVERIFY(!song->events().empty());
 }
 
 void HostileSongsTest::costlySongsAreRefusedAtTheirBounds_data()
@@ -335,11 +306,15 @@ void HostileSongsTest::costlySongsAreRefusedAtTheirBounds_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("readable");
 
-    const int perSecond = MidiFile::maxEventsPerSecond;
-    const int heavy = MidiFile::maxHeavyEventsPerSecond;
-    // Every event counts, the end-of-track mark too.
-    QTest::newRow("events: as many as a second may hold") << songOf(spread(noteOn, perSecond - 1, 0.99)) << true;
-    QTest::newRow("events: one more in that second") << songOf(spread(noteOn, perSecond, 0.99)) << false;
+    const int perSecond = SongSchedule::maxEventsPerSecond;
+    const int heavy = SongSchedule::maxHeavyEventsPerSecond;
+    // Every call the synth is given counts; what it is not given does not.
+    QTest::newRow("events: as many as a second may hold") << songOf(spread(noteOn, perSecond, 0.99)) << true;
+    QTest::newRow("events: one more in that second") << songOf(spread(noteOn, perSecond + 1, 0.99)) << false;
+    QTest::newRow("events: texts and dropped calls, more than a second may hold")
+        << songOf(inTimeOrder(spread(QByteArray::fromHex("ff0100"), perSecond, 0.5)
+                              + spread(QByteArray::fromHex("b00001"), perSecond, 0.5) + spread(noteOn, perSecond, 0.5)))
+        << true;
     QTest::newRow("events: half as many again, over two seconds")
         << songOf(spread(noteOn, perSecond * 3 / 2, 2.0)) << true;
     QTest::newRow("events: all at once") << songOf(spread(noteOn, perSecond + 1, 0)) << false;
@@ -353,10 +328,14 @@ void HostileSongsTest::costlySongsAreRefusedAtTheirBounds_data()
     QTest::newRow("program changes: one more") << songOf(spread(programChange, heavy + 1, 0.5)) << false;
     QTest::newRow("program changes: one more, over a second and a half")
         << songOf(spread(programChange, heavy + 1, 1.5)) << true;
-    QTest::newRow("system exclusive: as many as a second may hold") << songOf(spread(gmSystemOn, heavy, 0)) << true;
+    QTest::newRow("resets: as many as a second may hold") << songOf(spread(gmSystemOn, heavy, 0)) << true;
+    QTest::newRow("resets: one more") << songOf(spread(gmSystemOn, heavy + 1, 0.5)) << false;
+    QTest::newRow("system exclusive that is dropped: any number")
+        << songOf(inTimeOrder(spread(QByteArray::fromHex("f0054110421240"), heavy * 10, 0.5) + spread(noteOn, 1, 0)))
+        << true;
     auto mixed = spread(programChange, heavy / 2, 0);
     mixed += spread(gmSystemOn, heavy / 2 + 1, 0);
-    QTest::newRow("program changes and system exclusive together: one more") << songOf(mixed) << false;
+    QTest::newRow("program changes and resets together: one more") << songOf(mixed) << false;
 
     // Spread over several tracks, the events still meet in the same second.
     QByteArray split = header(1, 4);
@@ -364,7 +343,7 @@ void HostileSongsTest::costlySongsAreRefusedAtTheirBounds_data()
         split += trackOf(spread(noteOn, perSecond / 4 + (i == 0), 0.5));
     QTest::newRow("events of four tracks in one second") << split << false;
 
-    const qint64 longest = qint64(MidiFile::maxSeconds) * ticksPerSecond;
+    const qint64 longest = qint64(SongSchedule::maxSeconds) * ticksPerSecond;
     QTest::newRow("length: as long as a song may be") << songOf({{0, noteOn}, {longest, noteOn}}) << true;
     QTest::newRow("length: a second longer") << songOf({{0, noteOn}, {longest + ticksPerSecond, noteOn}}) << false;
     QByteArray lateEnd = events({{0, noteOn}});
@@ -372,15 +351,14 @@ void HostileSongsTest::costlySongsAreRefusedAtTheirBounds_data()
     QTest::newRow("length: the end mark a second late")
         << header() + chunk("MTrk", lateEnd + QByteArray::fromHex("ff2f00")) << false;
 
-    // 960 ticks a beat at a microsecond a beat would be 960 million a second.
-    QTest::newRow("ticks: a million a second")
-        << header(0, 1, 960) + trackOf({{0, QByteArray::fromHex("ff51030003c0")}, {0, noteOn}}) << true;
-    QTest::newRow("ticks: more than a million a second")
-        << header(0, 1, 960) + trackOf({{0, QByteArray::fromHex("ff5103000300")}, {0, noteOn}}) << false;
+    // 960 ticks a beat at a microsecond a beat are 960 million a second: the
+    // game counts time in microseconds, and a song so fast is over at once.
+    QTest::newRow("ticks: a billion a second")
+        << header(0, 1, 960) + trackOf({{0, QByteArray::fromHex("ff5103000001")}, {0, noteOn}}) << true;
 
     // Events of many tracks in all, each second within its bounds.
     const int rate = perSecond / 2;
-    const int seconds = MidiFile::maxEvents / rate;
+    const int seconds = SongSchedule::maxEvents / rate;
     auto manyEvents = [&](int extra) {
         QByteArray out = header(1, 2);
         out += trackOf(spread(noteOn, rate * seconds / 2 - 1, seconds)); // with its end mark
@@ -390,14 +368,14 @@ void HostileSongsTest::costlySongsAreRefusedAtTheirBounds_data()
     QTest::newRow("events in all: as many as a song may have") << manyEvents(0) << true;
     QTest::newRow("events in all: one more") << manyEvents(1) << false;
 
-    // Kept in the synth as it is read: the bytes and the text in them.
+    // The bytes, at most what the fetch takes.
     auto bigText = [](qsizetype size) {
         QByteArray meta = QByteArray::fromHex("ff01");
         putQuantity(meta, quint32(size));
         return songOf({{0, meta + QByteArray(size, 'a')}});
     };
     // The header, the track's, the text's delta, status and length, its end mark.
-    const qsizetype room = MidiFile::maxPlayableBytes - 14 - 8 - 6 - 4;
+    const qsizetype room = SongSchedule::maxBytes - 14 - 8 - 7 - 4;
     QTest::newRow("bytes: as many as a song may have") << bigText(room) << true;
     QTest::newRow("bytes: one more") << bigText(room + 1) << false;
 }
@@ -406,10 +384,13 @@ void HostileSongsTest::costlySongsAreRefusedAtTheirBounds()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, readable);
-    const std::optional<MidiFile> file = MidiFile::read(bytes);
-    QCOMPARE(file.has_value(), readable);
-    if (file)
-        QVERIFY(file->playable().size() <= MidiFile::maxPlayableBytes);
+    const std::optional<SongSchedule> song = SongSchedule::read(bytes);
+    QCOMPARE(song.has_value(), readable);
+    if (song) {
+        const char *fault = scheduleFault(*song);
+        QVERIFY2(!fault, fault);
+        QVERIFY(song->eventsRead() <= SongSchedule::maxEvents);
+    }
 }
 
 void HostileSongsTest::theHostileSongsAreRefusedAndRealOnesKept_data()
@@ -422,7 +403,7 @@ void HostileSongsTest::theHostileSongsAreRefusedAndRealOnesKept_data()
     QTest::newRow("the same in 4 MiB") << QStringLiteral("programstorm4m.mid") << false;
     QTest::newRow("4 MiB of dense notes") << QStringLiteral("dense4m.mid") << false;
     QTest::newRow("142 years of silence in 44 bytes") << QStringLiteral("silence142y.mid") << false;
-    QTest::newRow("200 tracks") << QStringLiteral("manytracks.mid") << false;
+    QTest::newRow("200 tracks, 200 program changes at once") << QStringLiteral("manytracks.mid") << false;
     QTest::newRow("a General MIDI band") << QStringLiteral("gmband.mid") << true;
     QTest::newRow("a busy piano piece") << QStringLiteral("gmpiano.mid") << true;
     QTest::newRow("KOV's Song") << QStringLiteral(KOV_SONGS_DIR "/dadeded/song1.mid") << true;
@@ -445,11 +426,15 @@ void HostileSongsTest::theHostileSongsAreRefusedAndRealOnesKept()
         QCOMPARE(bytes.size(), 68);
     if (name == QLatin1String("silence142y.mid"))
         QCOMPARE(bytes.size(), 44);
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(MidiFile::read(bytes).has_value(), readable);
-    // On the game's thread, so a file of the fetch's 4 MiB must not hold it up.
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+    // On the game's thread, so a file of the fetch's 4 MiB must not hold it
+    // up: the reading looks at no byte twice, and stops at the first bound.
+    qint64 examined = -1;
+    const auto song = SongSchedule::read(bytes, examined);
+    QCOMPARE(song.has_value(), readable);
+    QVERIFY2(examined >= 0 && examined <= bytes.size(),
+             qPrintable(QStringLiteral("%1 bytes looked at of %2").arg(examined).arg(bytes.size())));
+    if (song)
+        QVERIFY(song->eventsRead() <= SongSchedule::maxEvents);
 }
 
 void HostileSongsTest::aChunkLoopPlaysItsTrackAndLeavesTheSynthFree()

@@ -1,5 +1,6 @@
 #include "midifile.h"
 #include "songengine.h"
+#include "songschedule.h"
 
 #include <QFile>
 #include <QProcess>
@@ -110,10 +111,24 @@ void KovsSongTest::generatorWritesTheShippedSong()
 
 void KovsSongTest::shippedSongIsAStrictMidiFileOfOneToTwoMinutes()
 {
-    const std::optional<MidiFile> file = MidiFile::read(shippedSong());
-    QVERIFY(file);
-    QVERIFY(file->trackCount() > 1);
-    QVERIFY2(file->seconds() >= 60 && file->seconds() <= 120, qPrintable(QString::number(file->seconds())));
+    const std::optional<SongSchedule> song = SongSchedule::read(shippedSong());
+    QVERIFY(song);
+    QVERIFY(song->trackCount() > 1);
+    const double seconds = song->lengthMicros() / 1e6;
+    QVERIFY2(seconds >= 60 && seconds <= 120, qPrintable(QString::number(seconds)));
+    // All it asks passes the allow-list but its bank 0, the bank the synth
+    // starts with: a program for each instrument's track, every note.
+    int programs = 0;
+    int notesOn = 0;
+    int notesOff = 0;
+    for (const SongEvent &e : song->events()) {
+        programs += e.kind == SongEvent::Program;
+        notesOn += e.kind == SongEvent::NoteOn;
+        notesOff += e.kind == SongEvent::NoteOff;
+    }
+    QCOMPARE(programs, song->trackCount() - 1);
+    QVERIFY(notesOn > 500);
+    QCOMPARE(notesOff, notesOn);
 }
 
 void KovsSongTest::shippedSongIsHeardThroughoutAndNeverClips_data()

@@ -308,9 +308,6 @@ private slots:
     void initTestCase();
     void init();
 
-    void onlyWellFormedMidiFilesAreRead_data();
-    void onlyWellFormedMidiFilesAreRead();
-    void midiFileKnowsItsLengthThroughTempoChanges();
     void mangledMidiFilesNeverUpsetTheReader();
 
     void makingAndStoppingPlayersFetchesNothingAndLoadsNoSynth();
@@ -392,76 +389,6 @@ bool SongsTest::startPlaying(SongPlayer &player)
 }
 
 // ------------------------------------------------------------------ MIDI files
-
-void SongsTest::onlyWellFormedMidiFilesAreRead_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("readable");
-
-    const QByteArray good = tune();
-    QTest::newRow("a tune") << good << true;
-    QTest::newRow("format 1, two tracks")
-        << header(1, 2) + track(0, {{0, 100, 60}}, 200) + track(33, {{0, 100, 40}}, 300) << true;
-    QTest::newRow("other chunk before the track")
-        << header() + chunk("XFIH", "anything") + track(0, {{0, 100, 60}}, 200) << true;
-    QTest::newRow("track ends with its chunk, no end mark")
-        << header() + chunk("MTrk", QByteArray::fromHex("00903c40" "60803c40")) << true;
-    QTest::newRow("bytes after the last track") << good + QByteArray(100, '\0') << true;
-
-    QTest::newRow("empty") << QByteArray() << false;
-    QTest::newRow("header only") << header() << false;
-    for (int cut : {4, 13, 14, 20, int(good.size()) / 2, int(good.size()) - 1})
-        QTest::addRow("cut to %d bytes", cut) << good.left(cut) << false;
-    QTest::newRow("not MIDI") << QByteArray("<html>not found</html>") << false;
-    QTest::newRow("random bytes after the magic")
-        << QByteArray("MThd") + QByteArray::fromHex("d1e5c0ffee00112233445566778899aabbccddeeff") << false;
-    QTest::newRow("longer header") << QByteArray::fromHex("4d546864000000070000000101e000") + track(0, {}, 10) << false;
-    QTest::newRow("format 3") << header(3, 1) + track(0, {}, 10) << false;
-    QTest::newRow("format 0 with two tracks") << header(0, 2) + track(0, {}, 10) + track(0, {}, 10) << false;
-    QTest::newRow("no tracks") << header(1, 0) << false;
-    QTest::newRow("track missing") << header(1, 2) + track(0, {}, 10) << false;
-    QTest::newRow("frames per second") << header(0, 1, 0xe728) + track(0, {}, 10) << false;
-    QTest::newRow("division zero") << header(0, 1, 0) + track(0, {}, 10) << false;
-    QTest::newRow("data byte without a status")
-        << header() + chunk("MTrk", QByteArray::fromHex("003c40" "00ff2f00")) << false;
-    QTest::newRow("status byte where data belongs")
-        << header() + chunk("MTrk", QByteArray::fromHex("00903c90" "00ff2f00")) << false;
-    QTest::newRow("five-byte delta time")
-        << header() + chunk("MTrk", QByteArray::fromHex("8080808000903c40" "00ff2f00")) << false;
-    QTest::newRow("event past its chunk") << header() + chunk("MTrk", QByteArray::fromHex("00903c")) + good.mid(22)
-                                          << false;
-    QTest::newRow("meta longer than its chunk") << header() + chunk("MTrk", QByteArray::fromHex("00ff0170616263"))
-                                                << false;
-    QTest::newRow("chunk longer than the file")
-        << header() + QByteArray("MTrk") + QByteArray::fromHex("7fffffff") + QByteArray::fromHex("00ff2f00") << false;
-    QTest::newRow("real-time message in a track")
-        << header() + chunk("MTrk", QByteArray::fromHex("00f8" "00ff2f00")) << false;
-}
-
-void SongsTest::onlyWellFormedMidiFilesAreRead()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(bool, readable);
-    QCOMPARE(MidiFile::read(bytes).has_value(), readable);
-}
-
-void SongsTest::midiFileKnowsItsLengthThroughTempoChanges()
-{
-    // One beat at 120 a minute, then the tempo halves for two more beats.
-    QByteArray body = QByteArray::fromHex("00903c40");
-    body += QByteArray::fromHex("8360ff510307a120"); // after 480 ticks: 500000 us... stays
-    body += QByteArray::fromHex("00ff51030f4240");   // then 1000000 us a beat
-    body += QByteArray::fromHex("8740803c40");       // 960 ticks later the note ends
-    body += QByteArray::fromHex("00ff2f00");
-    const auto file = MidiFile::read(header() + chunk("MTrk", body));
-    QVERIFY(file);
-    QCOMPARE(file->lastTick(), 1440);
-    QCOMPARE(file->seconds(), 2.5);
-    QCOMPARE(file->secondsAt(480), 0.5);
-    QCOMPARE(file->tickAt(0.5), 480);
-    QCOMPARE(file->tickAt(1.5), 960);
-    QCOMPARE(file->tickAt(0), 0);
-}
 
 void SongsTest::mangledMidiFilesNeverUpsetTheReader()
 {

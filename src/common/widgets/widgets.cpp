@@ -171,7 +171,9 @@ private:
 // A picture control. At 1x it shows its picture as a plain label does; on a
 // finer screen it draws the picture from the art drawn at twice the
 // resolution, brought to the screen's own pixels, so faces and portraits stay
-// sharp instead of being the 1x art enlarged.
+// sharp instead of being the 1x art enlarged. A disabled window (the table
+// behind Game Info) only stops taking input: its pictures look as they do
+// enabled, not washed out as a label draws a disabled picture.
 class Picture final : public QLabel
 {
 public:
@@ -181,13 +183,8 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    void paintEvent(QPaintEvent *) override
     {
-        const qreal ratio = devicePixelRatioF();
-        if (ratio <= 1.0) {
-            QLabel::paintEvent(event);
-            return;
-        }
         QPainter painter(this);
         drawFrame(&painter);
         const QRect area = contentsRect();
@@ -195,13 +192,7 @@ protected:
                                  ? area
                                  : QStyle::alignedRect(layoutDirection(), alignment(),
                                                        pixmap().deviceIndependentSize().toSize(), area);
-        QPixmap sharp = pictures::pixmapFor(m_asset, target.size(), ratio);
-        if (!isEnabled()) {
-            QStyleOption option;
-            option.initFrom(this);
-            sharp = style()->generatedIconPixmap(QIcon::Disabled, sharp, &option);
-        }
-        painter.drawPixmap(target.topLeft(), sharp);
+        painter.drawPixmap(target.topLeft(), pictures::pixmapFor(m_asset, target.size(), devicePixelRatioF()));
     }
 
 private:

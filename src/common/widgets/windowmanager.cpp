@@ -146,4 +146,12 @@ void HiddenPlace::tellWeston(QWidget &, QPoint) const {}
 
 #endif
 
+void bringToFront(QWidget &window)
+{
+    if (!window.isVisible())
+        return;
+    window.raise();
+    window.activateWindow();
+}
+
 } // namespace wm

@@ -41,4 +41,12 @@ struct HiddenPlace
     void tellWeston(QWidget &window, QPoint shift) const;
 };
 
+// Puts a window that a command has just shown, or left shown, in front of the
+// game's other windows and gives it the keyboard. A window manager that
+// guards against windows stealing the keyboard may map a window under the one
+// that has it (metacity maps Card Values under the table behind Game Info,
+// yet makes it the active window once Game Info goes): the raise and the
+// activation, asked for after the command's last show and hide, settle both.
+void bringToFront(QWidget &window);
+
 } // namespace wm

@@ -530,7 +530,7 @@ private slots:
         QTest::newRow("Return to 21!") << "frmtw:mnuslots frmluckyslots:mnureturn" << "frmtw";
         QTest::newRow("Lucky Slots from two players") << "frmtw:mnu2playrs frmtw2players:mnuls2"
                                                       << "frmluckyslots2";
-        QTest::newRow("Return to two players") << "frmtw:mnu2playrs frmtw2players:mnuls2 frmluckyslots2:mnureturn"
+        QTest::newRow("Return to two players") << "frmtw:mnu2playrs frmtw2players:mnuls2 frmluckyslots2:mnureturn2"
                                                << "frmtw2players";
         QTest::newRow("About") << "frmtw:mnuabout" << "frm2";
         QTest::newRow("About from two players") << "frmtw:mnu2playrs frmtw2players:mnuabout2" << "frm2";
@@ -544,6 +544,8 @@ private slots:
         p.windows.splashClicked();
         QVERIFY(QTest::qWaitForWindowActive(p.windows.frmtw()));
         follow(p, route);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(QApplication::activeWindow());
         QCOMPARE(QApplication::activeWindow()->objectName(), front);
     }

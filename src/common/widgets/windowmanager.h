@@ -2,6 +2,7 @@
 
 #include <QPoint>
 
+#include <cstdint>
 #include <optional>
 
 class QWidget;
@@ -22,6 +23,8 @@ struct HiddenPlace
     // The top-left corner of the window manager's own frame window, in the
     // server's pixels, where a manager frames the window.
     std::optional<QPoint> managerFrame;
+    // That frame window, the X server's id of it.
+    std::uint32_t managerFrameWindow = 0;
 
     // Reads both off the X server, where there is one: a manager that moves a
     // frame without telling the window (weston's, after a drag or where it

@@ -23,6 +23,10 @@
 # checked; every later show is, also after a drag and for the window the
 # system places, and every title bar.
 #
+# PLACES_FRONT_UNSURE="name ..." names windows whose place in front is only
+# logged, not failed, where a window manager is known to leave them behind
+# now and then (weston's, About over the enabled table, once in three rounds).
+#
 # PLACES_POINTER_DISPLAY is the X display whose pointer drags the windows,
 # where it is not DISPLAY (a compositor's seat in a window of its own).
 # PLACES_POINTER_OUTSIDE="x y" is a point of that display outside the
@@ -186,7 +190,13 @@ places_front() {
         if [ "$(awk '{ print $NF }' <<<"$stacking")" = "$name" ] && [ "$focus" = "$id" ]; then
             [ "$active" = 0 ] || [ "$active" = "$id" ] && break
         fi
-        [ $SECONDS -lt $deadline ] || fail "$what: $name ($id) is not in front with the keyboard: stacked (bottom to top) $stacking, keyboard on $focus, active $active"
+        if [ $SECONDS -ge $deadline ]; then
+            local seen="$what: $name ($id) is not in front with the keyboard: stacked (bottom to top) $stacking, keyboard on $focus, active $active"
+            case " ${PLACES_FRONT_UNSURE:-} " in
+            *" $name "*) echo "$seen (known, not failed)" >>"$places_log"; return 0 ;;
+            esac
+            fail "$seen"
+        fi
         sleep 0.1
     done
     echo "$what: $name in front with the keyboard, stacked $stacking" >>"$places_log"

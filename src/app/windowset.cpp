@@ -9,6 +9,7 @@
 #include "splashwindow.h"
 #include "timers.h"
 #include "twoplayerwindow.h"
+#include "windowmanager.h"
 
 #include <QAction>
 #include <QEvent>
@@ -177,8 +178,14 @@ void WindowSet::splashTick()
 {
     ++m_splash->splashticks;
     if (m_splash->splashticks == 2) {
+        // Only the hand-over from the splash brings the table in front: once
+        // the player has clicked on, the table shown again must not come over
+        // the window the player went on to.
+        const bool handingOver = m_splash->isVisible();
         m_splash->hide();
         frmtw()->show();
+        if (handingOver)
+            wm::bringToFront(*frmtw());
     }
 }
 
@@ -186,6 +193,7 @@ void WindowSet::splashClicked()
 {
     frmsplash()->hide();
     frmtw()->show();
+    wm::bringToFront(*frmtw());
 }
 
 void WindowSet::twLuckySlots()
@@ -193,6 +201,7 @@ void WindowSet::twLuckySlots()
     frmtw()->hide();
     frmluckyslots()->show();
     slotsGuard()->start();
+    wm::bringToFront(*frmluckyslots());
 }
 
 void WindowSet::twTwoPlayers()
@@ -202,6 +211,7 @@ void WindowSet::twTwoPlayers()
     frmtw()->hide();
     frmtw()->setEnabled(false);
     twoPlayerGuard()->start();
+    wm::bringToFront(*frmtw2players());
 }
 
 void WindowSet::twInformation()
@@ -209,14 +219,20 @@ void WindowSet::twInformation()
     m_helpOrigin = frmtw();
     frmtw()->setEnabled(false);
     frminfo()->show();
+    wm::bringToFront(*frminfo());
 }
 
-void WindowSet::twAbout() { frm2()->show(); }
+void WindowSet::twAbout()
+{
+    frm2()->show();
+    wm::bringToFront(*frm2());
+}
 
 void WindowSet::tw2LuckySlots()
 {
     frmluckyslots2()->show();
     frmtw2players()->hide();
+    wm::bringToFront(*frmluckyslots2());
 }
 
 void WindowSet::tw2OnePlayer()
@@ -226,6 +242,7 @@ void WindowSet::tw2OnePlayer()
     frmtw()->show();
     frmtw()->setEnabled(true);
     twoPlayerGuard()->stop();
+    wm::bringToFront(*frmtw());
 }
 
 void WindowSet::tw2Information()
@@ -233,21 +250,28 @@ void WindowSet::tw2Information()
     m_helpOrigin = frmtw2players();
     frmtw2players()->setEnabled(false);
     frminfo()->show();
+    wm::bringToFront(*frminfo());
 }
 
-void WindowSet::tw2About() { frm2()->show(); }
+void WindowSet::tw2About()
+{
+    frm2()->show();
+    wm::bringToFront(*frm2());
+}
 
 void WindowSet::slotsReturn()
 {
     frmluckyslots()->hide();
     frmtw()->show();
     slotsGuard()->stop();
+    wm::bringToFront(*frmtw());
 }
 
 void WindowSet::slots2Return()
 {
     frmluckyslots2()->hide();
     frmtw2players()->show();
+    wm::bringToFront(*frmtw2players());
 }
 
 void WindowSet::infoOnePlayer()
@@ -258,6 +282,7 @@ void WindowSet::infoOnePlayer()
     frmtw()->setEnabled(true);
     frmtw()->show();
     twoPlayerGuard()->stop();
+    wm::bringToFront(*frmtw());
 }
 
 void WindowSet::infoTwoPlayer()
@@ -267,12 +292,14 @@ void WindowSet::infoTwoPlayer()
     frmtw()->hide();
     frmtw2players()->setEnabled(true);
     frmtw2players()->show();
+    wm::bringToFront(*frmtw2players());
 }
 
 void WindowSet::infoCardValues()
 {
     frmcv()->show();
     frminfo()->hide();
+    wm::bringToFront(*frmcv());
 }
 
 void WindowSet::cvOnePlayer()
@@ -284,6 +311,7 @@ void WindowSet::cvOnePlayer()
     frmtw()->setEnabled(true);
     frmtw()->show();
     twoPlayerGuard()->stop();
+    wm::bringToFront(*frmtw());
 }
 
 void WindowSet::cvTwoPlayer()
@@ -294,12 +322,14 @@ void WindowSet::cvTwoPlayer()
     frmtw()->hide();
     frmtw2players()->setEnabled(true);
     frmtw2players()->show();
+    wm::bringToFront(*frmtw2players());
 }
 
 void WindowSet::cvGameInformation()
 {
     frminfo()->show();
     frmcv()->hide();
+    wm::bringToFront(*frminfo());
 }
 
 void WindowSet::aboutOk() { frm2()->hide(); }

@@ -119,6 +119,50 @@ private slots:
         checkDrawnFromTheFineArt(label, asset);
     }
 
+    // A card's border meets its face: no pixel of the table's green shows
+    // between them (a ring of it showed at 2x), and the border's outer line
+    // is the shade it is at 1x, as thick as the screen's pixels allow.
+    void aCardsBorderMeetsItsFace_data()
+    {
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("crd7") << "crd7";
+        QTest::newRow("crdaceb") << "crdaceb";
+        QTest::newRow("dealer10a") << "dealer10a";
+    }
+
+    void aCardsBorderMeetsItsFace()
+    {
+        QFETCH(QString, picture);
+
+        Game game;
+        CardTable &table = game.frmtw.rules().table;
+        table.scan(CardTable::Bottom, {7, 11, 0, 0, 0});
+        table.scan(CardTable::Top, {10, 0, 0, 0, 0});
+        QVERIFY(present(&game.frmtw));
+        auto *label = game.frmtw.findChild<QLabel *>(picture);
+        QVERIFY(label && label->isVisible());
+
+        const QImage card = pixels(label->grab().toImage());
+        const qreal ratio = label->devicePixelRatioF();
+        QCOMPARE(card.size(), label->size() * ratio);
+        const QRgb green = qRgb(0, 128, 0);
+        int seen = 0;
+        for (int y = 0; y < card.height(); ++y)
+            for (int x = 0; x < card.width(); ++x)
+                seen += card.pixel(x, y) == green;
+        QVERIFY2(seen == 0, qPrintable(QStringLiteral("%1 pixels of the table's green on the card").arg(seen)));
+
+        // The outer line, top left, and the inner one below it, by rows of the screen's pixels.
+        const QColor dark = label->palette().color(QPalette::Active, QPalette::Dark);
+        const QColor shadow = label->palette().color(QPalette::Active, QPalette::Shadow);
+        const int mid = card.width() / 2;
+        const int outer = qRound(ratio);
+        for (int y = 0; y < outer; ++y)
+            QCOMPARE(card.pixel(mid, y), dark.rgb());
+        for (int y = outer; y < qRound(2 * ratio); ++y)
+            QCOMPARE(card.pixel(mid, y), shadow.rgb());
+    }
+
     void scaledFacesAndPortraitsComeFromTheFineArt_data()
     {
         QTest::addColumn<QString>("window");

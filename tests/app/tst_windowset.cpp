@@ -489,6 +489,109 @@ private slots:
         QCOMPARE(tw->frameGeometry().topLeft(), moved);
     }
 
+    // Commands by "window:command" names, from the one-player table.
+    static void follow(Program &p, const QString &route)
+    {
+        const QHash<QString, QWidget *> windows = {
+            {QStringLiteral("frmtw"), p.windows.frmtw()},     {QStringLiteral("frmtw2players"), p.windows.frmtw2players()},
+            {QStringLiteral("frminfo"), p.windows.frminfo()}, {QStringLiteral("frmcv"), p.windows.frmcv()},
+            {QStringLiteral("frmluckyslots"), p.windows.frmluckyslots()},
+            {QStringLiteral("frmluckyslots2"), p.windows.frmluckyslots2()}, {QStringLiteral("frm2"), p.windows.frm2()},
+        };
+        for (const QString &step : route.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QStringList parts = step.split(QLatin1Char(':'));
+            auto *command = windows.value(parts.value(0))->findChild<QAction *>(parts.value(1));
+            QVERIFY2(command, qPrintable(step));
+            command->trigger();
+            p.settle();
+        }
+    }
+
+    void theWindowACommandShowsHasTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("front");
+        QTest::newRow("Information") << "frmtw:mnuinfo" << "frminfo";
+        QTest::newRow("Card Values from Game Info") << "frmtw:mnuinfo frminfo:mnucv" << "frmcv";
+        QTest::newRow("Game Information from Card Values")
+            << "frmtw:mnuinfo frminfo:mnucv frmcv:mnuinfo" << "frminfo";
+        QTest::newRow("Card Values from Game Info over two players")
+            << "frmtw:mnu2playrs frmtw2players:mnuinfo2 frminfo:mnucv" << "frmcv";
+        QTest::newRow("1 Player from Game Info, the table up all along") << "frmtw:mnuinfo frminfo:mnu1p"
+                                                                         << "frmtw";
+        QTest::newRow("1 Player from Card Values, the table up all along")
+            << "frmtw:mnuinfo frminfo:mnucv frmcv:mnu1p" << "frmtw";
+        QTest::newRow("2 Player from Game Info over two players")
+            << "frmtw:mnu2playrs frmtw2players:mnuinfo2 frminfo:mnu2p" << "frmtw2players";
+        QTest::newRow("2 Player from Card Values over two players")
+            << "frmtw:mnu2playrs frmtw2players:mnuinfo2 frminfo:mnucv frmcv:mnu2p" << "frmtw2players";
+        QTest::newRow("2 Players!") << "frmtw:mnu2playrs" << "frmtw2players";
+        QTest::newRow("Lucky Slots!") << "frmtw:mnuslots" << "frmluckyslots";
+        QTest::newRow("Return to 21!") << "frmtw:mnuslots frmluckyslots:mnureturn" << "frmtw";
+        QTest::newRow("Lucky Slots from two players") << "frmtw:mnu2playrs frmtw2players:mnuls2"
+                                                      << "frmluckyslots2";
+        QTest::newRow("Return to two players") << "frmtw:mnu2playrs frmtw2players:mnuls2 frmluckyslots2:mnureturn2"
+                                               << "frmtw2players";
+        QTest::newRow("About") << "frmtw:mnuabout" << "frm2";
+        QTest::newRow("About from two players") << "frmtw:mnu2playrs frmtw2players:mnuabout2" << "frm2";
+    }
+
+    void theWindowACommandShowsHasTheKeyboard()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, front);
+        Program p;
+        p.windows.splashClicked();
+        QVERIFY(QTest::qWaitForWindowActive(p.windows.frmtw()));
+        follow(p, route);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(QApplication::activeWindow());
+        QCOMPARE(QApplication::activeWindow()->objectName(), front);
+    }
+
+    // What each picture of a window shows, by its name.
+    static QHash<QString, QImage> picturesOf(QWidget *window)
+    {
+        QHash<QString, QImage> shown;
+        for (QLabel *picture : window->findChildren<QLabel *>())
+            if (!picture->pixmap().isNull() && picture->isVisible())
+                shown.insert(picture->objectName(), picture->grab().toImage());
+        return shown;
+    }
+
+    void aTableBehindGameInfoKeepsItsLook_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("one player") << "frmtw:mnuinfo" << "frmtw";
+        QTest::newRow("two players") << "frmtw:mnu2playrs frmtw2players:mnuinfo2" << "frmtw2players";
+    }
+
+    void aTableBehindGameInfoKeepsItsLook()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, table);
+        Program p;
+        p.windows.splashClicked();
+        // Cards on the table, so faces are among the pictures.
+        p.windows.frmtw()->rules().table.scan(CardTable::Bottom, {7, 11, 0, 0, 0});
+        p.windows.frmtw()->rules().table.scan(CardTable::Top, {10, 0, 0, 0, 0});
+        follow(p, route.section(QLatin1Char(' '), 0, -2));
+        QWidget *shown = table == QLatin1String("frmtw") ? static_cast<QWidget *>(p.windows.frmtw())
+                                                         : static_cast<QWidget *>(p.windows.frmtw2players());
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        const QHash<QString, QImage> enabled = picturesOf(shown);
+        QVERIFY(enabled.size() > 1);
+        follow(p, route.section(QLatin1Char(' '), -1));
+        QVERIFY(p.windows.frminfo()->isVisible());
+        QVERIFY(!shown->isEnabled());
+        const QHash<QString, QImage> disabled = picturesOf(shown);
+        QCOMPARE(disabled.keys().size(), enabled.keys().size());
+        for (auto it = enabled.cbegin(); it != enabled.cend(); ++it)
+            QVERIFY2(disabled.value(it.key()) == it.value(), qPrintable(it.key()));
+    }
+
     void eachWindowIsMadeOnceAndOnlyWhenNeeded()
     {
         Program p;

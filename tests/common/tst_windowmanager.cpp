@@ -324,6 +324,84 @@ private slots:
         QTRY_VERIFY(other.shows(id));
         QVERIFY(other.notices.isEmpty());
     }
+
+    // Each show under weston tells it where its frame stands; the manager's
+    // name is asked once, and a show then sends the notice alone, and no
+    // request that waits on the server. Counted by the requests the game's
+    // connection sends between two of the test's own (their sequence numbers).
+    void theManagersNameIsAskedOnce()
+    {
+        FakeWeston weston("Weston WM");
+        QVERIFY2(weston.running(), "no X server, or another window manager runs on it");
+        ui::Frame window(QStringLiteral("frmtest"), QStringLiteral("Test"), ui::Border::FixedSingle, 4500, 3000,
+                         QColor(0, 128, 0));
+        window.finishFrame();
+        window.placeAt(3000, 2250);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto id = xcb_window_t(window.winId());
+        QTRY_VERIFY(weston.shows(id));
+
+        auto *c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        const auto sequence = [c] {
+            const auto cookie = xcb_get_input_focus(c);
+            xcb_discard_reply(c, cookie.sequence);
+            return cookie.sequence;
+        };
+        const wm::HiddenPlace place = wm::HiddenPlace::of(window);
+        QVERIFY(place.managerFrame);
+        QList<unsigned> sent;
+        for (int show = 0; show < 3; ++show) {
+            const unsigned before = sequence();
+            place.tellWeston(window, QPoint());
+            sent.append(sequence() - before - 1);
+        }
+        // The first show may still ask who the manager is; every later one only tells.
+        QCOMPARE(sent.mid(1), QList<unsigned>({1, 1}));
+        QTRY_COMPARE(weston.notices.size(), 3);
+    }
+
+    // A panel across the top of the screen: the window manager's work area
+    // (_NET_WORKAREA) begins below it. A title bar dragged under the panel
+    // comes back at the top of the work area, where the player can take
+    // hold of it again, not merely on the screen.
+    void aTitleBarDraggedUnderATopPanelComesBackInsideTheWorkArea()
+    {
+        constexpr int panel = 40;
+        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+        QVERIFY(!xcb_connection_has_error(c));
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const auto atom = [c](const char *name) {
+            const auto reply = held(
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(std::strlen(name)), name), nullptr));
+            return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        };
+        const xcb_atom_t workArea = atom("_NET_WORKAREA");
+        const uint32_t area[] = {0, panel, screen->width_in_pixels, uint32_t(screen->height_in_pixels - panel)};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, workArea, XCB_ATOM_CARDINAL, 32, 4, area);
+        xcb_flush(c);
+        const auto panelGone = qScopeGuard([&] {
+            xcb_delete_property(c, screen->root, workArea);
+            xcb_flush(c);
+            xcb_disconnect(c);
+        });
+
+        ui::Frame window(QStringLiteral("frmtest"), QStringLiteral("Test"), ui::Border::FixedSingle, 4500, 3000,
+                         QColor(0, 128, 0));
+        window.finishFrame();
+        window.placeAt(3000, 2250);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.screen()->availableGeometry().top(), panel);
+        QVERIFY(window.screen()->geometry().top() < panel);
+
+        window.move(150, panel / 2); // under the panel, yet on the screen
+        QTRY_COMPARE(window.frameGeometry().topLeft(), QPoint(150, panel / 2));
+        window.hide();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.frameGeometry().topLeft(), QPoint(150, panel));
+    }
 };
 
 QTEST_MAIN(WindowManagerTest)

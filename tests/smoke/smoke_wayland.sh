@@ -99,6 +99,7 @@ PLACES_POINTER_OUTSIDE="1320 1060" # right of and below weston's 1280x1024
 export DISPLAY=$xwayland
 . "$here/windowplaces.sh"
 PLACES_UNTOLD=1
+PLACES_FRONT_UNSURE=about
 places_start_game session DISPLAY="$xwayland" "$bin"
 places_walk "$rounds"
 kill -0 "$app" 2>/dev/null || fail "the game ended by itself"

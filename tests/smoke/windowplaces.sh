@@ -13,13 +13,19 @@
 # the screen. In the second round the player drags the one-player table and
 # the first slot window by their title bars (where a window manager draws
 # them), and they must come back where they were left; and a table shown
-# again while it is up (Information, then 1 Player) stays where it is.
+# again while it is up (Information, then 1 Player) stays where it is. After
+# every command, the window it shows is in front of the game's other windows,
+# as the X server stacks them, and has the keyboard.
 #
 # PLACES_UNTOLD=1 is for a window manager that never tells a program where
 # its window is (weston's, for XWayland): it puts a new window's frame, not
 # its client area, where the program asked. There the first shows are not
 # checked; every later show is, also after a drag and for the window the
 # system places, and every title bar.
+#
+# PLACES_FRONT_UNSURE="name ..." names windows whose place in front is only
+# logged, not failed, where a window manager is known to leave them behind
+# now and then (weston's, About over the enabled table, once in three rounds).
 #
 # PLACES_POINTER_DISPLAY is the X display whose pointer drags the windows,
 # where it is not DISPLAY (a compositor's seat in a window of its own).
@@ -70,15 +76,7 @@ _places_frame() {
         echo "$((x - left)) $((y - top))"
         return 0
     fi
-    local tree root parent
-    while :; do
-        tree=$(xwininfo -id "$id" -tree 2>/dev/null) || return 1
-        root=$(sed -n 's/^  Root window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$tree")
-        parent=$(sed -n 's/^  Parent window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$tree")
-        [ -z "$parent" ] || [ "$parent" = "$root" ] && break
-        id=$parent
-    done
-    read -r x y _ _ _ < <(_places_geometry "$id")
+    read -r x y _ _ _ < <(_places_geometry "$(_places_toplevel "$id")")
     echo "$x $y"
 }
 
@@ -128,6 +126,82 @@ _places_read() {
     [ "$fy" -ge 0 ] || fail "$what: the title bar of $name is above the top of the screen (frame at $fx,$fy)"
 }
 
+# Prints the game's windows that the X server has up, bottom to top, by
+# name: by the window manager's stacking list where it keeps one
+# (_NET_CLIENT_LIST_STACKING, metacity's), else by the order of the root's
+# children (bare X, weston), each window at the place of its frame.
+_places_stacking() {
+    local order=() name id top listed
+    declare -A at=()
+    listed=$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed -n 's/.*# //p' | tr -d ,)
+    if [ -n "$listed" ]; then
+        for id in $listed; do order+=("$((id))"); done
+    else
+        # xwininfo lists the root's children top first.
+        for id in $(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+            order=("$((id))" "${order[@]}")
+        done
+    fi
+    for name in "${!_places_id[@]}"; do
+        id=${_places_id[$name]}
+        read -r _ _ _ _ v < <(_places_geometry "$id")
+        [ "$v" = 1 ] || continue
+        top=$id
+        [ -n "$listed" ] || top=$(_places_toplevel "$id")
+        at[$((top))]=$name
+    done
+    for id in "${order[@]}"; do
+        [ -n "${at[$id]:-}" ] && printf '%s ' "${at[$id]}"
+    done
+    echo
+}
+
+# Prints the id of the window's ancestor just below the root (its frame), or
+# its own where nothing frames it.
+_places_toplevel() {
+    local id=$1 tree root parent
+    while :; do
+        tree=$(xwininfo -id "$id" -tree 2>/dev/null) || break
+        root=$(sed -n 's/^  Root window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$tree")
+        parent=$(sed -n 's/^  Parent window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$tree")
+        [ -z "$parent" ] || [ "$parent" = "$root" ] && break
+        id=$parent
+    done
+    echo "$id"
+}
+
+# Prints "focus active": the window with the keyboard, and the one the window
+# manager calls active (none without a manager that says), as decimal ids.
+_places_focus() {
+    local focus active
+    focus=$(xdotool getwindowfocus 2>/dev/null || echo 0)
+    active=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p')
+    echo "$((focus)) $((${active:-0}))"
+}
+
+# Waits until the window is in front of the game's other windows, as the X
+# server stacks them, and has the keyboard (and is the active window, where a
+# window manager names one); says what it saw when that never comes.
+places_front() {
+    local name=$1 what=$2 id=${_places_id[$1]} stacking focus active deadline=$((SECONDS + 15))
+    while :; do
+        stacking=$(_places_stacking)
+        read -r focus active < <(_places_focus)
+        if [ "$(awk '{ print $NF }' <<<"$stacking")" = "$name" ] && [ "$focus" = "$id" ]; then
+            [ "$active" = 0 ] || [ "$active" = "$id" ] && break
+        fi
+        if [ $SECONDS -ge $deadline ]; then
+            local seen="$what: $name ($id) is not in front with the keyboard: stacked (bottom to top) $stacking, keyboard on $focus, active $active"
+            case " ${PLACES_FRONT_UNSURE:-} " in
+            *" $name "*) echo "$seen (known, not failed)" >>"$places_log"; return 0 ;;
+            esac
+            fail "$seen"
+        fi
+        sleep 0.1
+    done
+    echo "$what: $name in front with the keyboard, stacked $stacking" >>"$places_log"
+}
+
 # Checks a window that a command has just shown (or left shown), and
 # remembers where it is.
 places_check() {
@@ -152,6 +226,7 @@ places_check() {
     fi
     _places_last[$name]=$_places_reading
     _places_shown[$name]=1
+    places_front "$name" "$what"
 }
 
 # The window is hidden now (waits until the X server says so).
@@ -313,9 +388,16 @@ _places_round() {
     places_hidden info "round $round: 2 Player"
     places_hidden tw "round $round: 2 Player"
     places_check tw2 "round $round: 2 Player"
-    # Help, Information from two players, and back to one player.
+    # Help, Information from two players; Card Values; Game Information; and
+    # back to one player.
     _places_keys "${_places_id[tw2]}" alt+o:1 Right:1 Return:0
     places_check info "round $round: Information (two players)"
+    _places_menu_click "${_places_id[info]}" 150 command # Card Values
+    places_hidden info "round $round: Card Values (two players)"
+    places_check cv "round $round: Card Values (two players)"
+    _places_menu_click "${_places_id[cv]}" 160 command # Game Information
+    places_hidden cv "round $round: Game Information (two players)"
+    places_check info "round $round: Game Information (two players)"
     _places_menu_click "${_places_id[info]}" 40
     type_keys Down Return:0 # 1 Player
     places_hidden info "round $round: 1 Player"

@@ -10,6 +10,11 @@ class BoxMessageService final : public MessageService
 public:
     using MessageService::MessageService;
 
+    // The least width of a box whose title bar shows `caption` whole: the
+    // caption in a title bar's bold face, and beside it the room of a
+    // window manager's buttons and the title's padding.
+    static int widthForCaption(const QString &caption);
+
 protected:
     void present(const QString &text) override;
 };

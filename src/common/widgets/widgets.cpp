@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QStylePainter>
 
 #include <algorithm>
@@ -171,7 +172,9 @@ private:
 // A picture control. At 1x it shows its picture as a plain label does; on a
 // finer screen it draws the picture from the art drawn at twice the
 // resolution, brought to the screen's own pixels, so faces and portraits stay
-// sharp instead of being the 1x art enlarged.
+// sharp instead of being the 1x art enlarged. A disabled window (the table
+// behind Game Info) only stops taking input: its pictures look as they do
+// enabled, not washed out as a label draws a disabled picture.
 class Picture final : public QLabel
 {
 public:
@@ -181,30 +184,46 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    void paintEvent(QPaintEvent *) override
     {
-        const qreal ratio = devicePixelRatioF();
-        if (ratio <= 1.0) {
-            QLabel::paintEvent(event);
-            return;
-        }
         QPainter painter(this);
-        drawFrame(&painter);
+        if (frameShape() == QFrame::WinPanel && frameShadow() == QFrame::Sunken && frameWidth() == 2) {
+            sunkenPanel(painter);
+        } else {
+            QStyleOptionFrame option;
+            initStyleOption(&option);
+            option.state |= QStyle::State_Enabled;
+            option.palette.setCurrentColorGroup(QPalette::Active);
+            style()->drawControl(QStyle::CE_ShapedFrame, &option, &painter, this);
+        }
         const QRect area = contentsRect();
         const QRect target = hasScaledContents()
                                  ? area
                                  : QStyle::alignedRect(layoutDirection(), alignment(),
                                                        pixmap().deviceIndependentSize().toSize(), area);
-        QPixmap sharp = pictures::pixmapFor(m_asset, target.size(), ratio);
-        if (!isEnabled()) {
-            QStyleOption option;
-            option.initFrom(this);
-            sharp = style()->generatedIconPixmap(QIcon::Disabled, sharp, &option);
-        }
-        painter.drawPixmap(target.topLeft(), sharp);
+        painter.drawPixmap(target.topLeft(), pictures::pixmapFor(m_asset, target.size(), devicePixelRatioF()));
     }
 
 private:
+    // A card's sunken border, two lines of shade, each a whole pixel of the
+    // window (two of the screen's at 2x): it meets the face wherever the face
+    // begins, at any scale, where the style's own lines are one pixel of the
+    // screen each and leave a ring of the table between border and face. In
+    // the colours of an enabled window, as the rest of the picture.
+    void sunkenPanel(QPainter &painter) const
+    {
+        const auto shade = [this](QPalette::ColorRole role) { return palette().color(QPalette::Active, role); };
+        const auto lines = [&painter](const QRectF &r, const QColor &topLeft, const QColor &bottomRight) {
+            painter.fillRect(QRectF(r.left(), r.top(), r.width(), 1), topLeft);
+            painter.fillRect(QRectF(r.left(), r.top(), 1, r.height()), topLeft);
+            painter.fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1), bottomRight);
+            painter.fillRect(QRectF(r.right() - 1, r.top(), 1, r.height()), bottomRight);
+        };
+        const QRectF outer(frameRect());
+        lines(outer, shade(QPalette::Dark), shade(QPalette::Light));
+        lines(outer.adjusted(1, 1, -1, -1), shade(QPalette::Shadow), shade(QPalette::Midlight));
+    }
+
     const QString m_asset;
 };
 

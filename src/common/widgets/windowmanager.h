@@ -2,6 +2,7 @@
 
 #include <QPoint>
 
+#include <cstdint>
 #include <optional>
 
 class QWidget;
@@ -22,6 +23,8 @@ struct HiddenPlace
     // The top-left corner of the window manager's own frame window, in the
     // server's pixels, where a manager frames the window.
     std::optional<QPoint> managerFrame;
+    // That frame window, the X server's id of it.
+    std::uint32_t managerFrameWindow = 0;
 
     // Reads both off the X server, where there is one: a manager that moves a
     // frame without telling the window (weston's, after a drag or where it
@@ -40,5 +43,13 @@ struct HiddenPlace
     // no business of theirs.
     void tellWeston(QWidget &window, QPoint shift) const;
 };
+
+// Puts a window that a command has just shown, or left shown, in front of the
+// game's other windows and gives it the keyboard. A window manager that
+// guards against windows stealing the keyboard may map a window under the one
+// that has it (metacity maps Card Values under the table behind Game Info,
+// yet makes it the active window once Game Info goes): the raise and the
+// activation, asked for after the command's last show and hide, settle both.
+void bringToFront(QWidget &window);
 
 } // namespace wm

@@ -408,11 +408,11 @@ private slots:
         QTest::newRow("Space, a pair and its box") << "Space" << false << QList<int>{5, 5, 2} << "cmdspin";
         QTest::newRow("Space, Restart on") << "Space" << true << QList<int>{1, 2, 3} << "cmdspin";
         // The player went on from where Qt put the focus: he stays there.
-        QTest::newRow("Space, then Tab on during the spin") << "Space Tab" << true << QList<int>{1, 2, 3} << "txttime";
+        QTest::newRow("Space, then Tab on during the spin") << "Space Tab" << true << QList<int>{1, 2, 3} << "cmdRestart";
         QTest::newRow("Space, then a click in the clock and Shift+Tab back during the spin")
             << "Space clock Backtab" << true << QList<int>{1, 2, 3} << "cmdRestart";
         // A mouse player sees what he always saw.
-        QTest::newRow("a click") << "click" << false << QList<int>{1, 2, 3} << "txttime";
+        QTest::newRow("a click") << "click" << false << QList<int>{1, 2, 3} << "(nothing)";
     }
 
     void theKeyboardStaysOnSpin()
@@ -454,7 +454,8 @@ private slots:
             }
             QVERIFY(present(w));
             QVERIFY(cmdspin->isEnabled());
-            QCOMPARE(QApplication::focusWidget()->objectName(), focusAfter);
+            QWidget *focus = QApplication::focusWidget();
+            QCOMPARE(focus ? focus->objectName() : QStringLiteral("(nothing)"), focusAfter);
             if (focusAfter != QLatin1String("cmdspin"))
                 break;
             // Space alone spins again.

@@ -2,18 +2,15 @@
 
 #include "announcer.h"
 #include "controlstate.h"
+#include "keyboardkeeper.h"
 #include "messages.h"
 
-#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QLineEdit>
-#include <QPointer>
-#include <QSet>
 #include <QStringList>
 
 #include <utility>
@@ -185,101 +182,6 @@ private:
     QList<Notice *> m_notices;
 };
 
-// A keyboard player's place on a button that the game takes away for a while.
-class KeyboardPlace final : public QObject
-{
-public:
-    explicit KeyboardPlace(QWidget *client) : QObject(client), m_window(client->window())
-    {
-        for (QAbstractButton *button : client->findChildren<QAbstractButton *>())
-            button->installEventFilter(this);
-        connect(qApp, &QApplication::focusChanged, this, &KeyboardPlace::focusMoved);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *button = static_cast<QWidget *>(watched);
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            m_byMouse.insert(button);
-            forgetIfUsed(button);
-            break;
-        case QEvent::KeyPress:
-            m_byMouse.remove(button);
-            forgetIfUsed(button);
-            break;
-        case QEvent::FocusIn: {
-            // Coming back from a box or another window says nothing of the hand on it.
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason == Qt::MouseFocusReason)
-                m_byMouse.insert(button);
-            else if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-                     || reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason)
-                m_byMouse.remove(button);
-            break;
-        }
-        case QEvent::EnabledChange:
-            if (button == m_button && button->isEnabled())
-                QMetaObject::invokeMethod(this, &KeyboardPlace::giveBack, Qt::QueuedConnection);
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    void focusMoved(QWidget *old, QWidget *now)
-    {
-        // Qt moves the focus on when the game disables the control that has
-        // it (a window disabled as a whole takes its focus along instead).
-        if (old && old->window() == m_window && old->testAttribute(Qt::WA_ForceDisabled)
-            && (!now || now->window() == m_window)) {
-            if (old == m_parkedOn) {
-                m_parkedOn = now; // the control it went to went out in turn
-                return;
-            }
-            if (qobject_cast<QAbstractButton *>(old) && !m_byMouse.contains(old)) {
-                m_button = old;
-                m_parkedOn = now;
-                return;
-            }
-        }
-        // Any other move within the window is the player's own.
-        if (now && now->window() == m_window && now != m_parkedOn)
-            forget();
-    }
-
-    void giveBack()
-    {
-        QWidget *button = m_button;
-        if (!button || !button->isEnabled() || !button->isVisible())
-            return;
-        if (m_window->focusWidget() == m_parkedOn || !m_window->focusWidget())
-            button->setFocus(Qt::OtherFocusReason);
-        forget();
-    }
-
-    // The player pressed the button the focus went to: that is his place now.
-    void forgetIfUsed(QWidget *button)
-    {
-        if (button == m_parkedOn)
-            forget();
-    }
-
-    void forget()
-    {
-        m_button = nullptr;
-        m_parkedOn = nullptr;
-    }
-
-    QWidget *m_window;
-    QPointer<QWidget> m_button;
-    QPointer<QWidget> m_parkedOn;
-    QSet<QObject *> m_byMouse;
-};
-
 // The quiet box being rewritten by the program at this moment, if any.
 QWidget *g_rewriting = nullptr;
 QAccessible::UpdateHandler g_nextHandler = nullptr;
@@ -308,7 +210,7 @@ void announce(QWidget *client, Announcer &announcer, MessageService &messages)
     new NoticeBoard(client, announcer, messages);
 }
 
-void keepKeyboardPlace(QWidget *client) { new KeyboardPlace(client); }
+void keepKeyboardPlace(QWidget *client) { new KeyboardKeeper(client); }
 
 void keepRewritesQuiet(QLineEdit *box)
 {

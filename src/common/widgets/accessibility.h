@@ -21,10 +21,8 @@ namespace ui {
 // that brought it) is told before the message, which Orca then reads after it.
 void announce(QWidget *client, Announcer &announcer, MessageService &messages);
 
-// When the game disables the button a keyboard player is on, Qt moves the
-// focus on to the next control; when the game enables the button again and
-// the player has not moved meanwhile, the focus goes back to it (Spin after
-// the reels stop). A button last pressed with the mouse is left as it is.
+// Keeps a keyboard player's focus on a button when the game takes his own
+// away (see KeyboardKeeper).
 void keepKeyboardPlace(QWidget *client);
 
 // The game clock's box: the program rewrites it every tick, and a screen reader

@@ -246,6 +246,10 @@ QLineEdit *textBox(QWidget *parent, const QString &name, Place place, const QStr
     t->setGeometry(rectOf(place));
     t->setFont(defaultFont());
     t->setAccessibleName(accessibleName);
+    // A box shows a value: a click still puts the cursor there to type, but
+    // Tab passes it by, and the keyboard never falls into it when the game
+    // disables a button (a screen reader's review still reads it).
+    t->setFocusPolicy(Qt::ClickFocus);
     if (!tooltip.isEmpty())
         t->setToolTip(tooltip);
     return t;
@@ -267,9 +271,11 @@ QLabel *picture(QWidget *parent, const QString &name, const QString &asset, Plac
 
 void tabInReadingOrder(QWidget *area)
 {
+    // A box that takes a click but not Tab keeps its place too, so that Tab
+    // from it goes on in reading order.
     QList<QWidget *> controls;
     for (QWidget *child : area->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        if (child->focusPolicy() & Qt::TabFocus)
+        if (child->focusPolicy() != Qt::NoFocus)
             controls << child;
     std::stable_sort(controls.begin(), controls.end(), [](const QWidget *a, const QWidget *b) {
         const QPoint p = a->geometry().topLeft();

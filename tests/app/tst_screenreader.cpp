@@ -520,6 +520,91 @@ private slots:
                  qPrintable(p.reader.eventsOf("txttime").join(", ")));
     }
 
+    // A box that only shows a value: whatever a reader asks of it is the whole
+    // value; a change it is not in is told whole and heard by no one; in it,
+    // the game's rewrites are not read out; leaving it says nothing.
+    void aValueBoxIsReadWholeAndQuiet_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("box");
+        for (const char *window : {"frmtw", "frmtw2players", "frmluckyslots", "frmluckyslots2"}) {
+            QTest::addRow("%s, the clock", window) << window << "txttime";
+            if (!QByteArray(window).startsWith("frmluckyslots")) {
+                QTest::addRow("%s, the top total", window) << window << "dealervalue";
+                QTest::addRow("%s, the bottom total", window) << window << "uservalue";
+            }
+        }
+    }
+
+    void aValueBoxIsReadWholeAndQuiet()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, box);
+
+        Program p;
+        QWidget *w = p.window(window);
+        QVERIFY(present(w));
+        press(w, window.startsWith(QLatin1String("frmluckyslots")) ? "cmdstart" : "cmdStart");
+        ControlState *state = nullptr;
+        if (auto *one = dynamic_cast<OnePlayerWindow *>(w))
+            state = box == QLatin1String("txttime")       ? &one->rules().txttime
+                    : box == QLatin1String("dealervalue") ? &one->rules().table.dealervalue
+                                                          : &one->rules().table.uservalue;
+        else if (auto *two = dynamic_cast<TwoPlayerWindow *>(w))
+            state = box == QLatin1String("txttime")       ? &two->rules().txttime
+                    : box == QLatin1String("dealervalue") ? &two->rules().table.dealervalue
+                                                          : &two->rules().table.uservalue;
+        else
+            state = &static_cast<SlotsWindow *>(w)->rules().txttime;
+        auto *edit = w->findChild<QLineEdit *>(box);
+        QVERIFY(edit && !edit->hasFocus());
+        state->setText(QStringLiteral(" 4"));
+        RecordedMessages::runEventLoop();
+        p.reader.textChanges.clear();
+        p.reader.heard.clear();
+
+        // Elsewhere: the whole old and new text, from its start.
+        state->setText(QStringLiteral(" 43"));
+        RecordedMessages::runEventLoop();
+        QCOMPARE(p.reader.textChanges, QStringList{box + QStringLiteral(": at 0 -' 4' +' 43'")});
+        QCOMPARE(p.reader.heard, QStringList());
+
+        // Every way a reader reads the box gives the whole value.
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(edit);
+        QAccessibleTextInterface *text = iface->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->text(0, text->characterCount()), QStringLiteral(" 43"));
+        for (int offset : {-2, 0, 1, 2, 3}) {
+            int start = -1, end = -1;
+            QCOMPARE(text->textAtOffset(offset, QAccessible::LineBoundary, &start, &end), QStringLiteral(" 43"));
+            QCOMPARE(start, 0);
+            QCOMPARE(end, 3);
+        }
+
+        // In the box, a click's selection and all: the rewrites say nothing, and
+        // nor does leaving it. (The one-player totals take no click.)
+        if (!edit->isEnabled())
+            return;
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QVERIFY(edit->hasFocus());
+        edit->selectAll();
+        RecordedMessages::runEventLoop();
+        p.reader.events.clear();
+        p.reader.textChanges.clear();
+        state->setText(QStringLiteral(" 102"));
+        RecordedMessages::runEventLoop();
+        QCOMPARE(p.reader.textChanges, QStringList());
+        edit->selectAll();
+        p.reader.events.clear();
+        for (QPushButton *b : w->findChildren<QPushButton *>())
+            if (b->isEnabled() && edit->hasFocus())
+                b->setFocus(Qt::TabFocusReason);
+        RecordedMessages::runEventLoop();
+        QVERIFY(!edit->hasFocus());
+        QCOMPARE(p.reader.eventsOf(box).filter(QStringLiteral("Selection")), QStringList());
+        QCOMPARE(p.reader.heard, QStringList());
+    }
+
     void namesSayWhoseValueAndStillTheValue_data()
     {
         QTest::addColumn<QString>("window");
@@ -560,6 +645,13 @@ private slots:
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(c);
         QVERIFY(iface);
         QCOMPARE(iface->text(QAccessible::Name), name);
+        // The "$" beside the cash says nothing the cash's name does not: a
+        // reader's review passes it by, though it shows.
+        if (QWidget *dollarsign = w->findChild<QWidget *>(QStringLiteral("dollarsign"))) {
+            w->show();
+            QVERIFY(dollarsign->isVisible());
+            QVERIFY(QAccessible::queryAccessibleInterface(dollarsign)->state().invisible);
+        }
         if (iface->textInterface())
             QCOMPARE(iface->textInterface()->text(0, iface->textInterface()->characterCount()), value);
         else

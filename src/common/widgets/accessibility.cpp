@@ -58,6 +58,30 @@ QAccessibleInterface *noticeFactory(const QString &, QObject *object)
     return nullptr;
 }
 
+const char *const kHiddenFromReader = "hiddenFromReader";
+
+// Shown on the screen, but not to a reader: it tells the reader what another
+// control already says.
+class UnseenAccessible final : public QAccessibleWidget
+{
+public:
+    explicit UnseenAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        return s;
+    }
+};
+
+QAccessibleInterface *unseenFactory(const QString &, QObject *object)
+{
+    if (object && object->isWidgetType() && object->property(kHiddenFromReader).toBool())
+        return new UnseenAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
 // The announcements of one window, in the order said: what is said in one go
 // is one notification.
 //
@@ -210,6 +234,20 @@ void announce(QWidget *client, Announcer &announcer, MessageService &messages)
     new NoticeBoard(client, announcer, messages);
 }
 
+void hideFromReader(QWidget *widget)
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(unseenFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    widget->setProperty(kHiddenFromReader, true);
+    // An interface made for it before (a reader listening as it was built) goes.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
+    if (made && !dynamic_cast<UnseenAccessible *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
 void keepKeyboardPlace(QWidget *client) { new KeyboardKeeper(client); }
 
 void keepRewritesQuiet(QLineEdit *box)
@@ -224,7 +262,7 @@ void keepRewritesQuiet(QLineEdit *box)
 
 QuietRewrite::QuietRewrite(QWidget *widget) : m_previous(g_rewriting)
 {
-    if (widget->property(kQuietRewrites).toBool())
+    if (widget && widget->property(kQuietRewrites).toBool())
         g_rewriting = widget;
 }
 

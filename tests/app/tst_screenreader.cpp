@@ -10,6 +10,7 @@
 #include "windowset.h"
 
 #include <QAccessibleTextInterface>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -344,7 +345,8 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QList<int>>("remarks"); // the dealer's, by index
         // P present the window, G start the game, C Clear Cards, R a tick of
-        // the supervisor's remark timer, h hide the window for another.
+        // the supervisor's remark timer, h hide the window for another, S choose
+        // a song, s Stop Music.
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QStringList>("heard");
 
@@ -358,6 +360,10 @@ private slots:
         QTest::newRow("a hidden machine's remarks: only the last is news")
             << "frmluckyslots2" << QList<int>{} << "PGh" + QString(20, 'R') + "P"
             << QStringList{"Hey!", "Cash: $1.", "Pizza is good. Do you agree?"};
+        QTest::newRow("the song's title as it is chosen, nothing as it stops")
+            << "frmtw" << QList<int>{} << "PSGsS"
+            << QStringList{"How Many More Times - Led Zeppelin", "Cash: $1000. Welcome to KOV's 21! I'll be your Dealer today!",
+                           "How Many More Times - Led Zeppelin"};
         QTest::newRow("the two-player table's line as it first comes up")
             << "frmtw2players" << QList<int>{} << "PG" << QStringList{"Click Stand when BOTH players are ready!"};
     }
@@ -383,6 +389,8 @@ private slots:
                     ->click();
             } else if (step == 'C') {
                 static_cast<OnePlayerWindow *>(w)->rules().clearClicked();
+            } else if (step == 'S' || step == 's') {
+                w->findChild<QAction *>(step == 'S' ? "mnuhmmt" : "mnustop")->trigger();
             } else if (step == 'R') {
                 static_cast<SlotsWindow *>(w)->rules().tmrspeech.fire();
             } else if (step == 'h') {

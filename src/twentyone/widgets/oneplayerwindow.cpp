@@ -27,6 +27,8 @@ OnePlayerWindow::OnePlayerWindow(RandomSource &random, MessageService &messages,
     ui::announce(client(), m_rules.announcer, messages);
     // KOV's remarks are spoken as the player reads them.
     m_rules.announcer.follow(m_rules.lblkovspeech);
+    // The song's title, as the player hears it start.
+    m_rules.announcer.follow(m_rules.lblsong);
     ui::keepKeyboardPlace(client());
     finishFrame();
     placeAt(1845, 1710);

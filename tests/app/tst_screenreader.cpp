@@ -1,3 +1,5 @@
+#include "accessibility.h"
+#include "announcer.h"
 #include "fonts.h"
 #include "messagebox.h"
 #include "oneplayerwindow.h"
@@ -526,6 +528,45 @@ private slots:
         QTest::keyClick(txttime, Qt::Key_7);
         QVERIFY2(p.reader.eventsOf("txttime").contains("txttime: TextInserted"),
                  qPrintable(p.reader.eventsOf("txttime").join(", ")));
+    }
+
+    // A reader busy elsewhere reaches a notice late and reads its words then:
+    // a notice keeps them for a minute; a window keeps a bounded number of
+    // notices, however much a minute brings, each with the newest words.
+    void aNoticeKeepsItsWordsForALateReader()
+    {
+        static qint64 now = 0;
+        ui::setNoticeClock([] { return now; });
+        auto restore = qScopeGuard([] { ui::setNoticeClock(nullptr); });
+
+        Program p;
+        auto *w = static_cast<OnePlayerWindow *>(p.window("frmtw"));
+        QVERIFY(present(w));
+        Announcer &announcer = w->rules().announcer;
+        auto say = [&](const QString &words) {
+            announcer.say(words);
+            RecordedMessages::runEventLoop();
+        };
+        say(QStringLiteral("first"));
+        now += 59999;
+        say(QStringLiteral("second"));
+        QCOMPARE(p.reader.wordsNow(2), QStringList({"first", "second"}));
+        now += 1;
+        say(QStringLiteral("third")); // the first is a minute old: its notice serves again
+        QCOMPARE(p.reader.wordsNow(1), QStringList{"third"});
+        QCOMPARE(w->findChildren<QWidget *>(QStringLiteral("announcement")).size(), 2);
+
+        // A busy minute: two hundred things said.
+        QStringList said;
+        for (int i = 0; i < 200; ++i) {
+            now += 100;
+            said << QStringLiteral("word %1").arg(i);
+            say(said.last());
+        }
+        const qsizetype kept = w->findChildren<QWidget *>(QStringLiteral("announcement")).size();
+        QVERIFY2(kept <= 16, qPrintable(QString::number(kept)));
+        QCOMPARE(p.reader.wordsNow(int(kept)), said.mid(said.size() - kept));
+        QCOMPARE(p.reader.announcements.mid(3), said);
     }
 
     // A box that only shows a value: whatever a reader asks of it is the whole

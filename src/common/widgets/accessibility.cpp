@@ -35,8 +35,18 @@ public:
     }
 
     QString words;
-    QElapsedTimer shown;
+    qint64 shownAt = 0;
 };
+
+qint64 steadyNow()
+{
+    static QElapsedTimer since;
+    if (!since.isValid())
+        since.start();
+    return since.elapsed();
+}
+
+qint64 (*g_noticeClock)() = steadyNow;
 
 class NoticeAccessible final : public QAccessibleWidget
 {
@@ -126,6 +136,9 @@ private:
     // Long enough for a reader, however busy, to have read a notice shown
     // before its words are changed for a new one.
     static constexpr qint64 kReadWithinMs = 60000;
+    // Notices kept for a window at most, whatever a minute brings: the oldest
+    // goes first when they are all fresh.
+    static constexpr qsizetype kMostNotices = 16;
 
     struct Held
     {
@@ -182,16 +195,23 @@ private:
         Notice *notice = freeNotice();
         notice->hide();
         notice->words = words.join(QLatin1Char(' '));
-        notice->shown.start();
+        notice->shownAt = g_noticeClock();
         notice->show();
     }
 
     // A notice keeps its words until a reader has surely read them.
     Notice *freeNotice()
     {
-        for (Notice *notice : std::as_const(m_notices))
-            if (notice->shown.hasExpired(kReadWithinMs))
+        const qint64 now = g_noticeClock();
+        Notice *oldest = nullptr;
+        for (Notice *notice : std::as_const(m_notices)) {
+            if (now - notice->shownAt >= kReadWithinMs)
                 return notice;
+            if (!oldest || notice->shownAt < oldest->shownAt)
+                oldest = notice;
+        }
+        if (m_notices.size() >= kMostNotices)
+            return oldest;
         m_notices << new Notice(m_client);
         return m_notices.last();
     }
@@ -228,6 +248,8 @@ void quietFilter(QAccessibleEvent *event)
 const char *const kQuietRewrites = "quietRewrites";
 
 } // namespace
+
+void setNoticeClock(qint64 (*now)()) { g_noticeClock = now ? now : steadyNow; }
 
 void announce(QWidget *client, Announcer &announcer, MessageService &messages)
 {

@@ -20,6 +20,9 @@ namespace ui {
 // is in front again; what is said just before a message comes up (the card
 // that brought it) is told before the message, which Orca then reads after it.
 void announce(QWidget *client, Announcer &announcer, MessageService &messages);
+// The clock, in milliseconds, by which a notice is old enough to be used for
+// new words; null gives back the steady clock. For tests.
+void setNoticeClock(qint64 (*now)());
 
 // Keeps a keyboard player's focus on a button when the game takes his own
 // away (see KeyboardKeeper).

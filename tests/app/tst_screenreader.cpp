@@ -348,7 +348,8 @@ private slots:
         QTest::addColumn<QList<int>>("remarks"); // the dealer's, by index
         // P present the window, G start the game, C Clear Cards, R a tick of
         // the supervisor's remark timer, h hide the window for another, S choose
-        // a song, s Stop Music.
+        // a song, s Stop Music, T the next theme (Red & Black, Multi-Coloured,
+        // Standard).
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QStringList>("heard");
 
@@ -362,6 +363,9 @@ private slots:
         QTest::newRow("a hidden machine's remarks: only the last is news")
             << "frmluckyslots2" << QList<int>{} << "PGh" + QString(20, 'R') + "P"
             << QStringList{"Hey!", "Cash: $1.", "Pizza is good. Do you agree?"};
+        QTest::newRow("a theme recolours KOV's remark: it is not read again")
+            << "frmtw" << QList<int>{} << "PGTTT"
+            << QStringList{"Cash: $1000. Welcome to KOV's 21! I'll be your Dealer today!"};
         QTest::newRow("the song's title as it is chosen, nothing as it stops")
             << "frmtw" << QList<int>{} << "PSGsS"
             << QStringList{"How Many More Times - Led Zeppelin", "Cash: $1000. Welcome to KOV's 21! I'll be your Dealer today!",
@@ -391,6 +395,10 @@ private slots:
                     ->click();
             } else if (step == 'C') {
                 static_cast<OnePlayerWindow *>(w)->rules().clearClicked();
+            } else if (step == 'T') {
+                static const char *const themes[] = {"mnurb", "mnumc", "mnustandrd"};
+                static int next = 0;
+                w->findChild<QAction *>(themes[next++ % 3])->trigger();
             } else if (step == 'S' || step == 's') {
                 w->findChild<QAction *>(step == 'S' ? "mnuhmmt" : "mnustop")->trigger();
             } else if (step == 'R') {

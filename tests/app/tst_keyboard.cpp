@@ -71,12 +71,12 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QStringList>("order");
         // By the places of the controls: top to bottom, left to right within a line.
-        QTest::newRow("frmtw") << "frmtw" << QStringList{"cmdStart", "cmdHit", "cmdStand", "txttime", "cmdClear"};
+        // The boxes that show a value (the clock, the totals) are not on the way.
+        QTest::newRow("frmtw") << "frmtw" << QStringList{"cmdStart", "cmdHit", "cmdStand", "cmdClear"};
         QTest::newRow("frmtw2players")
-            << "frmtw2players"
-            << QStringList{"cmdStart", "cmdHit2", "dealervalue", "txttime", "cmdStand", "cmdClear", "cmdHit", "uservalue"};
-        QTest::newRow("frmluckyslots") << "frmluckyslots" << QStringList{"cmdstart", "cmdspin", "cmdRestart", "txttime"};
-        QTest::newRow("frmluckyslots2") << "frmluckyslots2" << QStringList{"cmdstart", "cmdspin", "cmdRestart", "txttime"};
+            << "frmtw2players" << QStringList{"cmdStart", "cmdHit2", "cmdStand", "cmdClear", "cmdHit"};
+        QTest::newRow("frmluckyslots") << "frmluckyslots" << QStringList{"cmdstart", "cmdspin", "cmdRestart"};
+        QTest::newRow("frmluckyslots2") << "frmluckyslots2" << QStringList{"cmdstart", "cmdspin", "cmdRestart"};
     }
 
     void tabVisitsTheControlsInReadingOrder()
@@ -151,17 +151,14 @@ private slots:
         key(Qt::Key_Return);
         QCOMPARE(r.hitcount, 1);
         QCOMPARE(p.messages.take(), QStringList{"You hit 21! Congratulations!"});
-        // Hit and Stand are spent; Tab finds Clear Cards after the clock box.
-        QCOMPARE(focused(), QStringLiteral("txttime"));
-        key(Qt::Key_Tab);
-        QCOMPARE(focused(), QStringLiteral("cmdClear"));
+        // Hit and Stand are spent; the keyboard is on Clear Cards, which came on.
+        QTRY_COMPARE(focused(), QStringLiteral("cmdClear"));
         p.random.remark(5);
         key(Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(r.lblkovspeech.text(), OnePlayerRules::remarks[5]);
         QCOMPARE(r.hitcount, 0);
 
         // Back to Hit past the spent Stand, deal, then stand with Space.
-        key(Qt::Key_Backtab, Qt::ShiftModifier);
         key(Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(focused(), QStringLiteral("cmdHit"));
         p.random.cards({2, 3, 4, 5});
@@ -187,13 +184,12 @@ private slots:
         p.random.cards({2, 3});
         key(Qt::Key_Space);
         QCOMPARE(r.p2hits, 1);
-        // The total boxes and the clock take the focus and give it on with Tab,
-        // also after typing into them.
-        key(Qt::Key_Tab);
+        // Tab passes the total boxes and the clock by; a box clicked into
+        // takes typing and gives the keys on with Tab, in reading order (Stand
+        // and Clear Cards are off).
+        QTest::mouseClick(w->findChild<QLineEdit *>("dealervalue"), Qt::LeftButton);
         QCOMPARE(focused(), QStringLiteral("dealervalue"));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12"));
-        key(Qt::Key_Tab);
-        QCOMPARE(focused(), QStringLiteral("txttime"));
         key(Qt::Key_Tab);
         QCOMPARE(focused(), QStringLiteral("cmdHit"));
 
@@ -205,14 +201,93 @@ private slots:
         QCOMPARE(focused(), QStringLiteral("cmdStand"));
         key(Qt::Key_Return);
         QCOMPARE(p.messages.take(), QStringList{"P1 wins!"});
-        // Stand was spent before Clear Cards came on, so the focus went on to
-        // P1's total box; Clear Cards is one step back.
-        QCOMPARE(focused(), QStringLiteral("uservalue"));
-        key(Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(focused(), QStringLiteral("cmdClear"));
+        // Stand was spent, and Clear Cards came on: the keys are there.
+        QTRY_COMPARE(focused(), QStringLiteral("cmdClear"));
         key(Qt::Key_Return);
         QCOMPARE(r.p1hits + r.p2hits, 0);
         QVERIFY(r.cmdHit.enabled() && r.cmdHit2.enabled());
+        QCOMPARE(p.random.remaining(), 0);
+    }
+
+    // When the game disables the button that has the keyboard, the keys go to
+    // the button it enables next (Clear Cards, Spin again), never into a box
+    // that only shows a value, at any step on the way.
+    void theKeyboardNeverLandsInAValueBox_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QList<int>>("chances"); // cards, or reel digits on the slot machine
+        // Buttons pressed with Space where the keyboard is put on them; "click
+        // X" presses with the mouse; "tick X" fires the rules' timer X.
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("keysAfter");
+
+        QTest::newRow("frmtw, 21 at the first Hit") << "frmtw" << QList<int>{10, 11, 2, 3}
+                                                    << QStringList{"cmdHit"} << "cmdClear";
+        QTest::newRow("frmtw, a bust on a later Hit")
+            << "frmtw" << QList<int>{10, 5, 10, 4, 9} << QStringList{"cmdHit", "cmdHit"} << "cmdClear";
+        QTest::newRow("frmtw, Stand, then the settlement")
+            << "frmtw" << QList<int>{10, 9, 10, 7} << QStringList{"cmdHit", "cmdStand"} << "cmdClear";
+        QTest::newRow("frmtw, the fifth card")
+            << "frmtw" << QList<int>{1, 1, 10, 9, 1, 1, 11} << QStringList{"cmdHit", "cmdHit", "cmdHit", "cmdHit"}
+            << "cmdClear";
+        QTest::newRow("frmtw, the dealer's bust on his timer")
+            << "frmtw" << QList<int>{10, 8, 5, 9, 9} << QStringList{"cmdHit", "tick dealer"} << "cmdClear";
+        QTest::newRow("frmtw2players, P1 wins at Stand")
+            << "frmtw2players" << QList<int>{10, 9, 10, 8} << QStringList{"cmdHit", "cmdHit2", "cmdStand"}
+            << "cmdClear";
+        QTest::newRow("frmtw2players, P2 busts on the deal")
+            << "frmtw2players" << QList<int>{11, 11} << QStringList{"cmdHit2"} << "cmdClear";
+        QTest::newRow("frmluckyslots, a spin") << "frmluckyslots" << QList<int>{1, 2, 3}
+                                               << QStringList{"cmdspin", "tick tmrslots"} << "cmdspin";
+        QTest::newRow("frmluckyslots2, a spin") << "frmluckyslots2" << QList<int>{1, 2, 3}
+                                                << QStringList{"cmdspin", "tick tmrslots"} << "cmdspin";
+        // A mouse player's focus is left where Qt puts it: on no box either.
+        QTest::newRow("frmtw, 21 at a clicked Hit")
+            << "frmtw" << QList<int>{10, 11, 2, 3} << QStringList{"click cmdHit"} << "(nothing)";
+    }
+
+    void theKeyboardNeverLandsInAValueBox()
+    {
+        QFETCH(QString, window);
+        QFETCH(QList<int>, chances);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, keysAfter);
+
+        Program p;
+        QWidget *w = p.window(window);
+        QVERIFY(present(w));
+        key(Qt::Key_Return); // Start
+        for (int chance : chances) {
+            if (window.startsWith(QLatin1String("frmluckyslots")))
+                p.random.digit(chance);
+            else
+                p.random.card(chance);
+        }
+        auto notInABox = [] {
+            QWidget *f = QApplication::focusWidget();
+            return !qobject_cast<QLineEdit *>(f);
+        };
+        for (const QString &step : steps) {
+            const QStringList words = step.split(QLatin1Char(' '));
+            if (words.first() == QLatin1String("tick")) {
+                if (auto *one = dynamic_cast<OnePlayerWindow *>(w))
+                    one->rules().dealer.fire();
+                else
+                    for (int i = 0; i < 3; ++i)
+                        static_cast<SlotsWindow *>(w)->rules().tmrslots.fire();
+            } else if (words.first() == QLatin1String("click")) {
+                QTest::mouseClick(w->findChild<QPushButton *>(words.last()), Qt::LeftButton);
+            } else {
+                auto *button = w->findChild<QPushButton *>(step);
+                QVERIFY2(button->isEnabled(), qPrintable(step));
+                button->setFocus(Qt::TabFocusReason);
+                key(Qt::Key_Space);
+            }
+            QVERIFY2(notInABox(), qPrintable(step + " left the keys in " + focused()));
+            QCoreApplication::processEvents();
+            QVERIFY2(notInABox(), qPrintable(step + " left the keys in " + focused()));
+        }
+        QTRY_COMPARE(focused(), keysAfter);
         QCOMPARE(p.random.remaining(), 0);
     }
 
@@ -242,10 +317,8 @@ private slots:
         QVERIFY(r.tmrslots.isActive() && !r.cmdspin.enabled());
         spin({1, 2, 3});
         QCOMPARE(r.cash.text(), QStringLiteral("0.95"));
-        // Spin was spent while its reels turned; one step back finds it again.
-        QCOMPARE(focused(), QStringLiteral("txttime"));
-        key(Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(focused(), QStringLiteral("cmdspin"));
+        // Spin was spent while its reels turned; it has the keys again.
+        QTRY_COMPARE(focused(), QStringLiteral("cmdspin"));
         key(Qt::Key_Space);
         spin({4, 5, 6});
         QCOMPARE(r.cash.text(), QStringLiteral("0.9"));

@@ -1,3 +1,5 @@
+#include "accessibility.h"
+#include "announcer.h"
 #include "fonts.h"
 #include "messagebox.h"
 #include "oneplayerwindow.h"
@@ -10,6 +12,7 @@
 #include "windowset.h"
 
 #include <QAccessibleTextInterface>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -370,7 +373,9 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QList<int>>("remarks"); // the dealer's, by index
         // P present the window, G start the game, C Clear Cards, R a tick of
-        // the supervisor's remark timer, h hide the window for another.
+        // the supervisor's remark timer, h hide the window for another, S choose
+        // a song, s Stop Music, T the next theme (Red & Black, Multi-Coloured,
+        // Standard).
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QStringList>("heard");
 
@@ -384,6 +389,13 @@ private slots:
         QTest::newRow("a hidden machine's remarks: only the last is news")
             << "frmluckyslots2" << QList<int>{} << "PGh" + QString(20, 'R') + "P"
             << QStringList{"Hey!", "Cash: $1.", "Pizza is good. Do you agree?"};
+        QTest::newRow("a theme recolours KOV's remark: it is not read again")
+            << "frmtw" << QList<int>{} << "PGTTT"
+            << QStringList{"Cash: $1000. Welcome to KOV's 21! I'll be your Dealer today!"};
+        QTest::newRow("the song's title as it is chosen, nothing as it stops")
+            << "frmtw" << QList<int>{} << "PSGsS"
+            << QStringList{"How Many More Times - Led Zeppelin", "Cash: $1000. Welcome to KOV's 21! I'll be your Dealer today!",
+                           "How Many More Times - Led Zeppelin"};
         QTest::newRow("the two-player table's line as it first comes up")
             << "frmtw2players" << QList<int>{} << "PG" << QStringList{"Click Stand when BOTH players are ready!"};
     }
@@ -409,6 +421,12 @@ private slots:
                     ->click();
             } else if (step == 'C') {
                 static_cast<OnePlayerWindow *>(w)->rules().clearClicked();
+            } else if (step == 'T') {
+                static const char *const themes[] = {"mnurb", "mnumc", "mnustandrd"};
+                static int next = 0;
+                w->findChild<QAction *>(themes[next++ % 3])->trigger();
+            } else if (step == 'S' || step == 's') {
+                w->findChild<QAction *>(step == 'S' ? "mnuhmmt" : "mnustop")->trigger();
             } else if (step == 'R') {
                 static_cast<SlotsWindow *>(w)->rules().tmrspeech.fire();
             } else if (step == 'h') {
@@ -434,11 +452,11 @@ private slots:
         QTest::newRow("Space, a pair and its box") << "Space" << false << QList<int>{5, 5, 2} << "cmdspin";
         QTest::newRow("Space, Restart on") << "Space" << true << QList<int>{1, 2, 3} << "cmdspin";
         // The player went on from where Qt put the focus: he stays there.
-        QTest::newRow("Space, then Tab on during the spin") << "Space Tab" << true << QList<int>{1, 2, 3} << "txttime";
+        QTest::newRow("Space, then Tab on during the spin") << "Space Tab" << true << QList<int>{1, 2, 3} << "cmdRestart";
         QTest::newRow("Space, then a click in the clock and Shift+Tab back during the spin")
             << "Space clock Backtab" << true << QList<int>{1, 2, 3} << "cmdRestart";
         // A mouse player sees what he always saw.
-        QTest::newRow("a click") << "click" << false << QList<int>{1, 2, 3} << "txttime";
+        QTest::newRow("a click") << "click" << false << QList<int>{1, 2, 3} << "(nothing)";
     }
 
     void theKeyboardStaysOnSpin()
@@ -480,7 +498,8 @@ private slots:
             }
             QVERIFY(present(w));
             QVERIFY(cmdspin->isEnabled());
-            QCOMPARE(QApplication::focusWidget()->objectName(), focusAfter);
+            QWidget *focus = QApplication::focusWidget();
+            QCOMPARE(focus ? focus->objectName() : QStringLiteral("(nothing)"), focusAfter);
             if (focusAfter != QLatin1String("cmdspin"))
                 break;
             // Space alone spins again.
@@ -545,6 +564,130 @@ private slots:
                  qPrintable(p.reader.eventsOf("txttime").join(", ")));
     }
 
+    // A reader busy elsewhere reaches a notice late and reads its words then:
+    // a notice keeps them for a minute; a window keeps a bounded number of
+    // notices, however much a minute brings, each with the newest words.
+    void aNoticeKeepsItsWordsForALateReader()
+    {
+        static qint64 now = 0;
+        ui::setNoticeClock([] { return now; });
+        auto restore = qScopeGuard([] { ui::setNoticeClock(nullptr); });
+
+        Program p;
+        auto *w = static_cast<OnePlayerWindow *>(p.window("frmtw"));
+        QVERIFY(present(w));
+        Announcer &announcer = w->rules().announcer;
+        auto say = [&](const QString &words) {
+            announcer.say(words);
+            RecordedMessages::runEventLoop();
+        };
+        say(QStringLiteral("first"));
+        now += 59999;
+        say(QStringLiteral("second"));
+        QCOMPARE(p.reader.wordsNow(2), QStringList({"first", "second"}));
+        now += 1;
+        say(QStringLiteral("third")); // the first is a minute old: its notice serves again
+        QCOMPARE(p.reader.wordsNow(1), QStringList{"third"});
+        QCOMPARE(w->findChildren<QWidget *>(QStringLiteral("announcement")).size(), 2);
+
+        // A busy minute: two hundred things said.
+        QStringList said;
+        for (int i = 0; i < 200; ++i) {
+            now += 100;
+            said << QStringLiteral("word %1").arg(i);
+            say(said.last());
+        }
+        const qsizetype kept = w->findChildren<QWidget *>(QStringLiteral("announcement")).size();
+        QVERIFY2(kept <= 16, qPrintable(QString::number(kept)));
+        QCOMPARE(p.reader.wordsNow(int(kept)), said.mid(said.size() - kept));
+        QCOMPARE(p.reader.announcements.mid(3), said);
+    }
+
+    // A box that only shows a value: whatever a reader asks of it is the whole
+    // value; a change it is not in is told whole and heard by no one; in it,
+    // the game's rewrites are not read out; leaving it says nothing.
+    void aValueBoxIsReadWholeAndQuiet_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("box");
+        for (const char *window : {"frmtw", "frmtw2players", "frmluckyslots", "frmluckyslots2"}) {
+            QTest::addRow("%s, the clock", window) << window << "txttime";
+            if (!QByteArray(window).startsWith("frmluckyslots")) {
+                QTest::addRow("%s, the top total", window) << window << "dealervalue";
+                QTest::addRow("%s, the bottom total", window) << window << "uservalue";
+            }
+        }
+    }
+
+    void aValueBoxIsReadWholeAndQuiet()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, box);
+
+        Program p;
+        QWidget *w = p.window(window);
+        QVERIFY(present(w));
+        press(w, window.startsWith(QLatin1String("frmluckyslots")) ? "cmdstart" : "cmdStart");
+        ControlState *state = nullptr;
+        if (auto *one = dynamic_cast<OnePlayerWindow *>(w))
+            state = box == QLatin1String("txttime")       ? &one->rules().txttime
+                    : box == QLatin1String("dealervalue") ? &one->rules().table.dealervalue
+                                                          : &one->rules().table.uservalue;
+        else if (auto *two = dynamic_cast<TwoPlayerWindow *>(w))
+            state = box == QLatin1String("txttime")       ? &two->rules().txttime
+                    : box == QLatin1String("dealervalue") ? &two->rules().table.dealervalue
+                                                          : &two->rules().table.uservalue;
+        else
+            state = &static_cast<SlotsWindow *>(w)->rules().txttime;
+        auto *edit = w->findChild<QLineEdit *>(box);
+        QVERIFY(edit && !edit->hasFocus());
+        state->setText(QStringLiteral(" 4"));
+        RecordedMessages::runEventLoop();
+        p.reader.textChanges.clear();
+        p.reader.heard.clear();
+
+        // Elsewhere: the whole old and new text, from its start.
+        state->setText(QStringLiteral(" 43"));
+        RecordedMessages::runEventLoop();
+        QCOMPARE(p.reader.textChanges, QStringList{box + QStringLiteral(": at 0 -' 4' +' 43'")});
+        QCOMPARE(p.reader.heard, QStringList());
+
+        // Every way a reader reads the box gives the whole value.
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(edit);
+        QAccessibleTextInterface *text = iface->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->text(0, text->characterCount()), QStringLiteral(" 43"));
+        for (int offset : {-2, 0, 1, 2, 3}) {
+            int start = -1, end = -1;
+            QCOMPARE(text->textAtOffset(offset, QAccessible::LineBoundary, &start, &end), QStringLiteral(" 43"));
+            QCOMPARE(start, 0);
+            QCOMPARE(end, 3);
+        }
+
+        // In the box, a click's selection and all: the rewrites say nothing, and
+        // nor does leaving it. (The one-player totals take no click.)
+        if (!edit->isEnabled())
+            return;
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QVERIFY(edit->hasFocus());
+        edit->selectAll();
+        RecordedMessages::runEventLoop();
+        p.reader.events.clear();
+        p.reader.textChanges.clear();
+        state->setText(QStringLiteral(" 102"));
+        RecordedMessages::runEventLoop();
+        QCOMPARE(p.reader.textChanges, QStringList());
+        edit->selectAll();
+        p.reader.events.clear();
+        for (QPushButton *b : w->findChildren<QPushButton *>())
+            if (b->isEnabled() && edit->hasFocus())
+                b->setFocus(Qt::TabFocusReason);
+        RecordedMessages::runEventLoop();
+        QVERIFY(!edit->hasFocus());
+        QCOMPARE(p.reader.eventsOf(box).filter(QStringLiteral("Selection")), QStringList());
+        QCOMPARE(p.reader.heard, QStringList());
+    }
+
     void namesSayWhoseValueAndStillTheValue_data()
     {
         QTest::addColumn<QString>("window");
@@ -585,6 +728,13 @@ private slots:
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(c);
         QVERIFY(iface);
         QCOMPARE(iface->text(QAccessible::Name), name);
+        // The "$" beside the cash says nothing the cash's name does not: a
+        // reader's review passes it by, though it shows.
+        if (QWidget *dollarsign = w->findChild<QWidget *>(QStringLiteral("dollarsign"))) {
+            w->show();
+            QVERIFY(dollarsign->isVisible());
+            QVERIFY(QAccessible::queryAccessibleInterface(dollarsign)->state().invisible);
+        }
         if (iface->textInterface())
             QCOMPARE(iface->textInterface()->text(0, iface->textInterface()->characterCount()), value);
         else

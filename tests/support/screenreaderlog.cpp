@@ -78,6 +78,20 @@ void ScreenReaderLog::record(QAccessibleEvent *event)
     QObject *object = event->object();
     const QString type = QString::fromLatin1(QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type()));
     g_log->events << QStringLiteral("%1: %2").arg(object ? object->objectName() : QStringLiteral("?"), type);
+    const QString name = object ? object->objectName() : QStringLiteral("?");
+    auto change = [&](int at, const QString &removed, const QString &inserted) {
+        g_log->textChanges << QStringLiteral("%1: at %2 -'%3' +'%4'").arg(name).arg(at).arg(removed, inserted);
+    };
+    if (event->type() == QAccessible::TextUpdated) {
+        const auto *e = static_cast<QAccessibleTextUpdateEvent *>(event);
+        change(e->changePosition(), e->textRemoved(), e->textInserted());
+    } else if (event->type() == QAccessible::TextInserted) {
+        const auto *e = static_cast<QAccessibleTextInsertEvent *>(event);
+        change(e->changePosition(), QString(), e->textInserted());
+    } else if (event->type() == QAccessible::TextRemoved) {
+        const auto *e = static_cast<QAccessibleTextRemoveEvent *>(event);
+        change(e->changePosition(), e->textRemoved(), QString());
+    }
     QAccessibleInterface *iface = event->accessibleInterface();
     if (!iface)
         return;

@@ -27,6 +27,8 @@ public:
     QStringList heard;
     // Every event, as "objectName: event type".
     QStringList events;
+    // The changes of text told, as "objectName: at N -'removed' +'inserted'".
+    QStringList textChanges;
 
     QStringList takeAnnouncements();
     QStringList takeHeard();

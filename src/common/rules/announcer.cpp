@@ -26,4 +26,8 @@ void Announcer::listen(const GameEvents &events, CardWords cardWords)
     connect(&events, &GameEvents::spinEnded, this, [this](const QStringList &reels) {
         emit said(QStringLiteral("Reels: %1.").arg(reels.join(QStringLiteral(", "))), nullptr);
     });
+    connect(&events, &GameEvents::songChanged, this, [this](const QString &title) {
+        if (!title.isEmpty())
+            emit said(title, nullptr);
+    });
 }

@@ -38,6 +38,8 @@ signals:
     void remarkChanged(const QString &remark);
     // The last reel stopped: what the three show, before what they bring.
     void spinEnded(const QStringList &reels);
+    // A song was chosen: its title, as the table now shows it.
+    void songChanged(const QString &title);
 
 private:
     const ControlState *m_line = nullptr;

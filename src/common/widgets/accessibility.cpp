@@ -2,18 +2,15 @@
 
 #include "announcer.h"
 #include "controlstate.h"
+#include "keyboardkeeper.h"
 #include "messages.h"
 
-#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QLineEdit>
-#include <QPointer>
-#include <QSet>
 #include <QStringList>
 
 #include <utility>
@@ -38,8 +35,18 @@ public:
     }
 
     QString words;
-    QElapsedTimer shown;
+    qint64 shownAt = 0;
 };
+
+qint64 steadyNow()
+{
+    static QElapsedTimer since;
+    if (!since.isValid())
+        since.start();
+    return since.elapsed();
+}
+
+qint64 (*g_noticeClock)() = steadyNow;
 
 class NoticeAccessible final : public QAccessibleWidget
 {
@@ -58,6 +65,30 @@ QAccessibleInterface *noticeFactory(const QString &, QObject *object)
 {
     if (auto *notice = dynamic_cast<Notice *>(object))
         return new NoticeAccessible(notice);
+    return nullptr;
+}
+
+const char *const kHiddenFromReader = "hiddenFromReader";
+
+// Shown on the screen, but not to a reader: it tells the reader what another
+// control already says.
+class UnseenAccessible final : public QAccessibleWidget
+{
+public:
+    explicit UnseenAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        return s;
+    }
+};
+
+QAccessibleInterface *unseenFactory(const QString &, QObject *object)
+{
+    if (object && object->isWidgetType() && object->property(kHiddenFromReader).toBool())
+        return new UnseenAccessible(static_cast<QWidget *>(object));
     return nullptr;
 }
 
@@ -105,6 +136,9 @@ private:
     // Long enough for a reader, however busy, to have read a notice shown
     // before its words are changed for a new one.
     static constexpr qint64 kReadWithinMs = 60000;
+    // Notices kept for a window at most, whatever a minute brings: the oldest
+    // goes first when they are all fresh.
+    static constexpr qsizetype kMostNotices = 16;
 
     struct Held
     {
@@ -161,16 +195,23 @@ private:
         Notice *notice = freeNotice();
         notice->hide();
         notice->words = words.join(QLatin1Char(' '));
-        notice->shown.start();
+        notice->shownAt = g_noticeClock();
         notice->show();
     }
 
     // A notice keeps its words until a reader has surely read them.
     Notice *freeNotice()
     {
-        for (Notice *notice : std::as_const(m_notices))
-            if (notice->shown.hasExpired(kReadWithinMs))
+        const qint64 now = g_noticeClock();
+        Notice *oldest = nullptr;
+        for (Notice *notice : std::as_const(m_notices)) {
+            if (now - notice->shownAt >= kReadWithinMs)
                 return notice;
+            if (!oldest || notice->shownAt < oldest->shownAt)
+                oldest = notice;
+        }
+        if (m_notices.size() >= kMostNotices)
+            return oldest;
         m_notices << new Notice(m_client);
         return m_notices.last();
     }
@@ -183,101 +224,6 @@ private:
     // settlement posted ahead of the telling) is what it brought.
     bool m_fresh = false;
     QList<Notice *> m_notices;
-};
-
-// A keyboard player's place on a button that the game takes away for a while.
-class KeyboardPlace final : public QObject
-{
-public:
-    explicit KeyboardPlace(QWidget *client) : QObject(client), m_window(client->window())
-    {
-        for (QAbstractButton *button : client->findChildren<QAbstractButton *>())
-            button->installEventFilter(this);
-        connect(qApp, &QApplication::focusChanged, this, &KeyboardPlace::focusMoved);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *button = static_cast<QWidget *>(watched);
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            m_byMouse.insert(button);
-            forgetIfUsed(button);
-            break;
-        case QEvent::KeyPress:
-            m_byMouse.remove(button);
-            forgetIfUsed(button);
-            break;
-        case QEvent::FocusIn: {
-            // Coming back from a box or another window says nothing of the hand on it.
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason == Qt::MouseFocusReason)
-                m_byMouse.insert(button);
-            else if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-                     || reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason)
-                m_byMouse.remove(button);
-            break;
-        }
-        case QEvent::EnabledChange:
-            if (button == m_button && button->isEnabled())
-                QMetaObject::invokeMethod(this, &KeyboardPlace::giveBack, Qt::QueuedConnection);
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    void focusMoved(QWidget *old, QWidget *now)
-    {
-        // Qt moves the focus on when the game disables the control that has
-        // it (a window disabled as a whole takes its focus along instead).
-        if (old && old->window() == m_window && old->testAttribute(Qt::WA_ForceDisabled)
-            && (!now || now->window() == m_window)) {
-            if (old == m_parkedOn) {
-                m_parkedOn = now; // the control it went to went out in turn
-                return;
-            }
-            if (qobject_cast<QAbstractButton *>(old) && !m_byMouse.contains(old)) {
-                m_button = old;
-                m_parkedOn = now;
-                return;
-            }
-        }
-        // Any other move within the window is the player's own.
-        if (now && now->window() == m_window && now != m_parkedOn)
-            forget();
-    }
-
-    void giveBack()
-    {
-        QWidget *button = m_button;
-        if (!button || !button->isEnabled() || !button->isVisible())
-            return;
-        if (m_window->focusWidget() == m_parkedOn || !m_window->focusWidget())
-            button->setFocus(Qt::OtherFocusReason);
-        forget();
-    }
-
-    // The player pressed the button the focus went to: that is his place now.
-    void forgetIfUsed(QWidget *button)
-    {
-        if (button == m_parkedOn)
-            forget();
-    }
-
-    void forget()
-    {
-        m_button = nullptr;
-        m_parkedOn = nullptr;
-    }
-
-    QWidget *m_window;
-    QPointer<QWidget> m_button;
-    QPointer<QWidget> m_parkedOn;
-    QSet<QObject *> m_byMouse;
 };
 
 // The quiet box being rewritten by the program at this moment, if any.
@@ -303,12 +249,28 @@ const char *const kQuietRewrites = "quietRewrites";
 
 } // namespace
 
+void setNoticeClock(qint64 (*now)()) { g_noticeClock = now ? now : steadyNow; }
+
 void announce(QWidget *client, Announcer &announcer, MessageService &messages)
 {
     new NoticeBoard(client, announcer, messages);
 }
 
-void keepKeyboardPlace(QWidget *client) { new KeyboardPlace(client); }
+void hideFromReader(QWidget *widget)
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(unseenFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    widget->setProperty(kHiddenFromReader, true);
+    // An interface made for it before (a reader listening as it was built) goes.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
+    if (made && !dynamic_cast<UnseenAccessible *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+void keepKeyboardPlace(QWidget *client) { new KeyboardKeeper(client); }
 
 void keepRewritesQuiet(QLineEdit *box)
 {
@@ -322,7 +284,7 @@ void keepRewritesQuiet(QLineEdit *box)
 
 QuietRewrite::QuietRewrite(QWidget *widget) : m_previous(g_rewriting)
 {
-    if (widget->property(kQuietRewrites).toBool())
+    if (widget && widget->property(kQuietRewrites).toBool())
         g_rewriting = widget;
 }
 

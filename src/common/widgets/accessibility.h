@@ -20,19 +20,22 @@ namespace ui {
 // is in front again; what is said just before a message comes up (the card
 // that brought it) is told before the message, which Orca then reads after it.
 void announce(QWidget *client, Announcer &announcer, MessageService &messages);
+// The clock, in milliseconds, by which a notice is old enough to be used for
+// new words; null gives back the steady clock. For tests.
+void setNoticeClock(qint64 (*now)());
 
-// When the game disables the button a keyboard player is on, Qt moves the
-// focus on to the next control; when the game enables the button again and
-// the player has not moved meanwhile, the focus goes back to it (Spin after
-// the reels stop). A button last pressed with the mouse is left as it is.
+// Keeps a keyboard player's focus on a button when the game takes his own
+// away (see KeyboardKeeper).
 void keepKeyboardPlace(QWidget *client);
 
-// The game clock's box: the program rewrites it every tick, and a screen reader
-// in it would read each count aloud over everything else. Its rewrites are
-// kept from the reader; what the player types there is not, and the reader
-// still finds the count whenever it asks for the box's text.
+// A box that shows a value the game keeps writing (the clock, a total): with
+// a screen reader in it, every rewrite would be read aloud over everything
+// else. Its rewrites in scope of a QuietRewrite are kept from the reader; what
+// the player types there is not, and the reader still finds the whole value
+// whenever it asks for the box's text.
 void keepRewritesQuiet(QLineEdit *box);
-// True while a rewrite of a quiet box is under way (the binding asks).
+// While one lives, the quiet box given (if any; null is none) tells the
+// reader nothing.
 class QuietRewrite
 {
 public:
@@ -44,6 +47,10 @@ public:
 private:
     QWidget *m_previous;
 };
+
+// Keeps a control that only repeats what another says (the "$" beside the
+// cash, whose name says the money) out of a reader's review.
+void hideFromReader(QWidget *widget);
 
 // Names a control that shows a value by what it is and what it shows ("Cash:
 // $1000"), kept up with every change of its state, so flat review and Where Am

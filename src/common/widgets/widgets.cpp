@@ -141,6 +141,23 @@ private:
     }
 };
 
+// A box that shows a value the game writes (a clock, a total), which the
+// player may still click into and type over.
+class ValueBox final : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        // Leaving the box drops what was selected in it: the player moved on,
+        // and "Text unselected" would only be noise.
+        const QuietRewrite quiet(this);
+        QLineEdit::focusOutEvent(event);
+    }
+};
+
 // Tells a widget's binding that the desktop's colour scheme has changed: the
 // widget's palette changes with the application's.
 class SchemeWatcher final : public QObject
@@ -260,11 +277,16 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &text, P
 QLineEdit *textBox(QWidget *parent, const QString &name, Place place, const QString &accessibleName,
                    const QString &tooltip)
 {
-    auto *t = new QLineEdit(parent);
+    auto *t = new ValueBox(parent);
     t->setObjectName(name);
     t->setGeometry(rectOf(place));
     t->setFont(defaultFont());
     t->setAccessibleName(accessibleName);
+    // A box shows a value: a click still puts the cursor there to type, but
+    // Tab passes it by, and the keyboard never falls into it when the game
+    // disables a button (a screen reader's review still reads it).
+    t->setFocusPolicy(Qt::ClickFocus);
+    keepRewritesQuiet(t);
     if (!tooltip.isEmpty())
         t->setToolTip(tooltip);
     return t;
@@ -286,9 +308,11 @@ QLabel *picture(QWidget *parent, const QString &name, const QString &asset, Plac
 
 void tabInReadingOrder(QWidget *area)
 {
+    // A box that takes a click but not Tab keeps its place too, so that Tab
+    // from it goes on in reading order.
     QList<QWidget *> controls;
     for (QWidget *child : area->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        if (child->focusPolicy() & Qt::TabFocus)
+        if (child->focusPolicy() != Qt::NoFocus)
             controls << child;
     std::stable_sort(controls.begin(), controls.end(), [](const QWidget *a, const QWidget *b) {
         const QPoint p = a->geometry().topLeft();
@@ -374,7 +398,9 @@ void bind(QWidget *widget, ControlState &state, QPalette::ColorRole schemeText)
         if (auto *b = qobject_cast<QAbstractButton *>(widget))
             b->setText(state.text());
         else if (auto *e = qobject_cast<QLineEdit *>(widget); e && e->text() != state.text()) {
-            const QuietRewrite quiet(e);
+            // A reader in the box would read every rewrite out over the game;
+            // elsewhere it is told the whole new text, and says nothing.
+            const QuietRewrite quiet(e->hasFocus() ? e : nullptr);
             e->setText(state.text()); // only a real change: typing keeps its cursor
         } else if (auto *l = qobject_cast<QLabel *>(widget); l && l->pixmap().isNull())
             l->setText(state.text());

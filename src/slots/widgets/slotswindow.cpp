@@ -96,8 +96,9 @@ void SlotsWindow::buildControls()
         ui::bind(reel, *reels[i]);
     }
 
-    ui::bind(ui::label(w, QStringLiteral("dollarsign"), {}, {1320, 3240, 375, 495}, sansSerif(24)),
-             r.dollarsign);
+    QLabel *dollarsign = ui::label(w, QStringLiteral("dollarsign"), {}, {1320, 3240, 375, 495}, sansSerif(24));
+    ui::bind(dollarsign, r.dollarsign);
+    ui::hideFromReader(dollarsign);
     QLabel *cash = ui::label(w, QStringLiteral("cash"), {}, {1680, 3240, 1935, 735}, sansSerif(24));
     ui::bind(cash, r.cash);
     ui::nameWithValue(cash, r.cash, money::spokenCash);

@@ -419,6 +419,7 @@ void OnePlayerRules::songChosen(const QString &player)
             m_jukebox.stop(p);
     }
     lblsong.setText(songTitle(player));
+    emit events.songChanged(lblsong.text());
 }
 
 void OnePlayerRules::stopMusic()

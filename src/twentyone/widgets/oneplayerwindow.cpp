@@ -137,6 +137,7 @@ void OnePlayerWindow::buildControls()
                                    {7560, 120, 375, 495}, sans24, Qt::AlignLeft | Qt::AlignTop,
                                    QStringLiteral("Your CASH!"));
     ui::bind(dollarsign, r.dollarsign);
+    ui::hideFromReader(dollarsign);
 
     QLabel *speech = ui::label(w, QStringLiteral("lblkovspeech"), QString(), {240, 1560, 5055, 495},
                                defaultFont(), Qt::AlignHCenter | Qt::AlignTop);

@@ -180,7 +180,8 @@ private:
 
     void run()
     {
-        std::vector<float> left(size_t(m_period)), right(size_t(m_period)), frames(2 * size_t(m_period));
+        const auto frameCount = size_t(m_period);
+        std::vector<float> left(frameCount), right(frameCount), frames(2 * frameCount);
         while (!m_stop.load()) {
             std::fill(left.begin(), left.end(), 0.0f);
             std::fill(right.begin(), right.end(), 0.0f);

@@ -3,6 +3,7 @@
 #include "midifile.h"
 #include "songengine.h"
 #include "songplayer.h"
+#include "songschedule.h"
 #include "songserver.h"
 #include "sound.h"
 #include "stderrcapture.h"
@@ -494,10 +495,9 @@ void SongsTest::mangledMidiFilesNeverUpsetTheReader()
         QVERIFY(std::isfinite(file->seconds()));
         QVERIFY(file->tickAt(file->seconds()) >= 0);
         // What the reader lets through, the synth must play without harm.
-        if (round % 10 == 0) {
-            SongParams params;
-            params.lastTick = file->lastTick();
-            const quint64 id = engine.startSong(bytes, params);
+        const auto schedule = SongSchedule::read(bytes);
+        if (round % 10 == 0 && schedule) {
+            const quint64 id = engine.startSong(*schedule);
             engine.render(2048);
             engine.stopSong(id);
             engine.sync();
@@ -1143,9 +1143,9 @@ void SongsTest::songStartNeverHoldsUpTheGamesThread()
 
 void SongsTest::anEngineThatGaveUpOnItsOutputIsNotReachedLater()
 {
-    // At exit the engine waits only so long for its thread; here the sound
-    // system holds the thread past that, and lets go only after the engine
-    // has gone. The song's end, which the thread reports as it finds no sound
+    // At exit the engine waits for nothing outside the game; here the sound
+    // system holds the thread as it opens the output, and lets go only after
+    // the engine has gone. The song's end, which the thread reports as it finds no sound
     // there, must not reach the engine that is gone, and the thread cleans up
     // after itself. The engine lives on memory pages of its own, which are
     // made unreadable as it goes: a thread that reaches it later faults, in
@@ -1157,7 +1157,6 @@ void SongsTest::anEngineThatGaveUpOnItsOutputIsNotReachedLater()
     SongEngine::Options options;
     options.drivers = {QStringLiteral("pulseaudio")};
     options.outputSettings = {{"audio.pulseaudio.server", "unix:" + QFile::encodeName(socketPath)}};
-    options.exitWaitMs = 50;
     const QSet<QString> threadsBefore = threadIds();
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     const size_t size = (sizeof(SongEngine) + page - 1) / page * page;
@@ -1170,9 +1169,7 @@ void SongsTest::anEngineThatGaveUpOnItsOutputIsNotReachedLater()
     QCOMPARE(engineThreads.size(), 1);
     const QString engineThread = *engineThreads.begin();
     QTRY_COMPARE_WITH_TIMEOUT(threadName(engineThread), QByteArray("songs"), 5000);
-    SongParams params;
-    params.lastTick = 1100;
-    engine->startSong(tune(), params);
+    engine->startSong(*SongSchedule::read(tune()));
     QTRY_VERIFY_WITH_TIMEOUT(sound.connections() > 0, 10000);
 
     engine->~SongEngine();
@@ -1255,8 +1252,7 @@ void SongsTest::cyclesAgainstARenderingOutputStayClean()
         }
     }
     engine.sync();
-    if (played == 0)
-        QSKIP("the sound library's null device is not there");
+    QVERIFY2(played > 0, "no output opened on the sound library's null device (libasound2-data)");
 }
 
 QTEST_GUILESS_MAIN(SongsTest)

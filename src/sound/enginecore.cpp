@@ -148,6 +148,7 @@ void EngineCore::endSong(bool tellPlayer)
     if (tellPlayer && !told)
         notify(song, true);
     scheduleIdleClose();
+    scheduleRelease();
 }
 
 void EngineCore::checkSong()

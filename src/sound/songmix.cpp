@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -36,26 +37,14 @@ void SongMix::process(int len, int nfx, float *fx[], int nout, float *out[])
             // slices between them.
             int done = 0;
             while (done < len) {
-                int slice = len - done;
-                if (m_schedule) {
-                    const std::vector<SongEvent> &events = m_schedule->events();
-                    while (m_next < events.size() && frameAt(events[m_next].atMicros, m_sampleRate) <= m_frame)
-                        play(events[m_next++]);
-                    if (m_next < events.size())
-                        slice = int(std::min<qint64>(slice, frameAt(events[m_next].atMicros, m_sampleRate) - m_frame));
-                    if (!m_pastEnd && m_next >= events.size() && m_frame >= m_endFrame) {
-                        // A note the song never released would otherwise drone for ever.
-                        for (int channel = 0; channel < channels; ++channel)
-                            m_synth->releaseNotes(channel);
-                        m_pastEnd = true;
-                    }
-                }
+                const int slice = std::min<qint64>(len - done, playDue());
                 renderSlice(done, slice, nfx, fx, nout, out);
                 done += slice;
                 m_frame += slice;
                 if (m_pastEnd)
                     m_framesSinceEnd += slice;
             }
+            playDue(); // a song that ends with the pass is over with it
             if (m_schedule && m_balance != 0 && left != right) {
                 float *quieter = m_balance > 0 ? left : right;
                 const float keep = 1.0f - float(std::abs(m_balance)) / 100.0f;
@@ -70,6 +59,26 @@ void SongMix::process(int len, int nfx, float *fx[], int nout, float *out[])
         m_beep.start();
     }
     m_beep.mix(len, left, right);
+}
+
+qint64 SongMix::playDue()
+{
+    if (!m_schedule)
+        return std::numeric_limits<qint64>::max();
+    const std::vector<SongEvent> &events = m_schedule->events();
+    while (m_next < events.size() && frameAt(events[m_next].atMicros, m_sampleRate) <= m_frame)
+        play(events[m_next++]);
+    if (m_next < events.size())
+        return frameAt(events[m_next].atMicros, m_sampleRate) - m_frame;
+    if (m_frame < m_endFrame)
+        return m_endFrame - m_frame;
+    if (!m_pastEnd) {
+        // A note the song never released would otherwise drone for ever.
+        for (int channel = 0; channel < channels; ++channel)
+            m_synth->releaseNotes(channel);
+        m_pastEnd = true;
+    }
+    return std::numeric_limits<qint64>::max();
 }
 
 void SongMix::renderSlice(int from, int len, int nfx, float *fx[], int nout, float *out[])

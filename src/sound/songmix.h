@@ -57,6 +57,9 @@ public:
     static constexpr int channels = 16;
 
 private:
+    // Hands the synth the song's calls due at this frame; the frames until
+    // the next thing due (a call, or the song's end).
+    qint64 playDue();
     void renderSlice(int from, int len, int nfx, float *fx[], int nout, float *out[]);
     void play(const SongEvent &event);
     void silence();

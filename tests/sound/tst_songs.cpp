@@ -1059,10 +1059,12 @@ void SongsTest::noSoundDeviceIsSilentAndQuiet()
     {
         SongEngine engine(options);
         auto made = player("/song.mid", engine);
+        QSignalSpy failed(made.get(), &SongPlayer::failed);
         QSignalSpy finished(made.get(), &SongPlayer::finished);
         made->play();
-        // Fetched and read, then there is nothing to play it on.
-        QVERIFY(finished.wait(3000));
+        // Fetched and read, then there is nothing to play it on: it failed.
+        QVERIFY(failed.wait(3000));
+        QCOMPARE(finished.count(), 0);
         QVERIFY(!made->isPlaying());
         for (int i = 0; i < 3; ++i)
             engine.beep();
@@ -1082,11 +1084,11 @@ void SongsTest::aMissingSynthModuleIsSilentAndSaysWhyOnce()
     {
         SongEngine engine(SongEngine::offline());
         auto made = player("/song.mid", engine);
-        QSignalSpy finished(made.get(), &SongPlayer::finished);
+        QSignalSpy failed(made.get(), &SongPlayer::failed);
         for (int song = 1; song <= 2; ++song) {
             made->play();
-            QVERIFY(finished.wait(3000));
-            QCOMPARE(finished.count(), song);
+            QVERIFY(failed.wait(3000));
+            QCOMPARE(failed.count(), song);
             QVERIFY(!made->isPlaying());
         }
         QCOMPARE(peak(seconds(engine, 0.5)), 0.0f);
@@ -1121,7 +1123,7 @@ void SongsTest::songStartNeverHoldsUpTheGamesThread()
     options.outputSettings = {{"audio.pulseaudio.server", "unix:" + QFile::encodeName(socketPath)}};
     SongEngine engine(options);
     auto made = player("/organ.mid", engine);
-    QSignalSpy finished(made.get(), &SongPlayer::finished);
+    QSignalSpy failed(made.get(), &SongPlayer::failed);
 
     made->play();
     // The song is in the engine's hands, and the engine waits on the sound system.
@@ -1133,12 +1135,12 @@ void SongsTest::songStartNeverHoldsUpTheGamesThread()
     QTimer::singleShot(1, this, [&ticked] { ticked = true; });
     QTRY_VERIFY(ticked);
     QVERIFY2(sound.holding(), "the game's thread waited for the engine");
-    QCOMPARE(finished.count(), 0); // the engine is still held
+    QCOMPARE(failed.count(), 0); // the engine is still held
 
-    // Let go, the engine finds no sound there and ends the song quietly.
+    // Let go, the engine finds no sound there and the song fails quietly.
     sound.release();
-    QVERIFY(finished.wait(10000));
-    QCOMPARE(finished.count(), 1);
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.count(), 1);
 }
 
 void SongsTest::anEngineThatGaveUpOnItsOutputIsNotReachedLater()

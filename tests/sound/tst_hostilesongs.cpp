@@ -523,8 +523,8 @@ void HostileSongsTest::aHeadWithoutEndIsDroppedAndHoldsNothingUp()
     QVERIFY(failed.wait(5000));
     QTRY_VERIFY_WITH_TIMEOUT(server.sent() > 0, 5000);
 
-    // Gone while the server still sends: the player waited for none of it.
-    QVERIFY(server.sending());
+    // The server sends on until the client hangs up, or for 20 s: gone
+    // before that, the player waited for none of it.
     made.reset();
     QVERIFY2(server.sending() || server.droppedByClient(), "the player waited for the server to stop sending");
     QTRY_VERIFY_WITH_TIMEOUT(server.droppedByClient(), 2000);

@@ -1,5 +1,7 @@
-// The sound library's module: the synth and the sound output through
-// FluidSynth. Loaded at run time by the song engine (see synthmodule.h).
+// The sound library's module: the synth through FluidSynth's own calls (its
+// file player is never used), and the sound output to the sound server or
+// through FluidSynth's drivers. Loaded at run time by the song engine (see
+// synthmodule.h).
 #include "synthmodule.h"
 
 #include <fluidsynth.h>

@@ -147,7 +147,9 @@ void EngineCore::endSong(bool tellPlayer)
     m_songEnding = false;
     if (tellPlayer && !told)
         notify(song, true);
-    scheduleIdleClose();
+    // The output goes with the song, as a player's does: only beeps keep it
+    // open a while for the next.
+    m_session.closeOutput();
     scheduleRelease();
 }
 

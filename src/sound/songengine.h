@@ -6,23 +6,22 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
 #include <functional>
 #include <memory>
 #include <utility>
 
 class QThread;
 class EngineCore;
+class SongSchedule;
 struct EngineLink;
 
-// How the synth plays one song.
+// How the synth plays one song. A song plays once, at its own tempo, from its
+// start: no setting multiplies what it may cost.
 struct SongParams
 {
-    float gain = 0.2f;  // synth gain, from SongEngine::gainFor()
-    int plays = 1;      // how many times through; never endless
-    double rate = 1.0;  // tempo multiplier
-    int balance = 0;    // -100 (left only) to 100 (right only)
-    int startTick = 0;  // where the song starts
-    qint64 lastTick = 0; // the song's last event, from MidiFile::lastTick()
+    float gain = 0.2f; // synth gain, from SongEngine::gainFor()
+    int balance = 0;   // -100 (left only) to 100 (right only)
 };
 
 struct SongEngineOptions
@@ -34,26 +33,18 @@ struct SongEngineOptions
     QStringList drivers{QStringLiteral("pulseaudio"), QStringLiteral("alsa")};
     // Further string settings for the outputs (a device name, a sound server).
     QList<std::pair<QByteArray, QByteArray>> outputSettings;
-    int periodSize = 1024;
+    // Frames rendered at a time, and how many such pieces the sound server
+    // holds: 2 x 2048 frames are 93 ms, the longest a beep waits to be heard,
+    // at about 22 passes a second.
+    int periodSize = 2048;
+    int periods = 2;
     int sampleRate = 44100;
     // After a song's last event its notes are released; their tails may ring
-    // this long before the song is cleared away.
+    // this long, in sound rendered, before the song is cleared away.
     int endGraceMs = 1500;
-    // How long the output stays open after a beep, so that the reels' beeps
-    // a second apart do not reopen it each time.
+    // How long the output stays open after the last sound, so that the
+    // reels' beeps a second apart do not reopen it each time.
     int idleCloseMs = 4000;
-    // How long the engine, as it goes, waits for its thread: a sound system
-    // that does not answer while an output opens must not hold up the game's
-    // exit. (A song never holds the thread: see renderStallMs.)
-    int exitWaitMs = 3000;
-    // A pass of the synth that renders for longer than this (an ordinary one
-    // takes a few milliseconds) is given up, and its song with it: it may
-    // never end, as when a song puts the synth's player in a loop. The song
-    // ends as one that cannot be played; the synth, its player and the output
-    // it held are left to a thread of their own, which puts them away should
-    // the pass ever end, and the next song or beep gets new ones. To stop a
-    // song or go, the engine waits no more than a tenth of a second for a pass.
-    int renderStallMs = 1000;
     // Once nothing has sounded for this long, the synth, the output and the
     // synth module are put away; the next song or beep loads them again.
     // Negative: kept to the end.
@@ -67,20 +58,28 @@ struct SongEngineOptions
 // players, the slot machine's beep mixed in after it, and, while something
 // sounds, an audio output. Everything heavy (loading the synth module with
 // FluidSynth and the sound libraries, the soundfont, opening and closing the
-// output) happens on a thread of its own, from the first song or beep on, so
-// the game's windows never wait for it; a beep alone does not even load the
-// soundfont. A while after the last sound all of it is put away again.
+// output) happens on a thread of its own (EngineCore), from the first song or
+// beep on, so the game's windows never wait for it; a beep alone does not
+// even load the soundfont. A while after the last sound all of it is put away
+// again.
+//
+// The game plays a song itself: the synth is handed the calls of the song's
+// SongSchedule at their frames (SongMix), never the song's file.
 //
 // One song sounds at a time: starting a song ends the one before. Without an
-// audio device a song ends at once and a beep does nothing, both silently;
-// without the synth module the same, after one line on stderr that says why.
-// FluidSynth and the sound libraries print nothing. Its functions are for
-// the thread that made it (the game's).
+// audio device, or when the output dies under it, a song fails and a beep
+// does nothing, both silently; without the synth module the same, after one
+// line on stderr that says why. FluidSynth and the sound libraries print
+// nothing. Owned by the thread that made it (the game's).
 class SongEngine : public QObject
 {
     Q_OBJECT
 public:
     using Options = SongEngineOptions;
+
+    // The most notes that sound at once: KOV's Song needs 96, and a pass of
+    // the synth costs in proportion to them.
+    static constexpr int polyphony = 128;
 
     // No audio device: the sound is pulled with render().
     static Options offline()
@@ -91,6 +90,9 @@ public:
     }
 
     explicit SongEngine(const Options &options = Options(), QObject *parent = nullptr);
+    // Waits for nothing outside the game: should the engine's thread be
+    // waiting on the sound server or the disk, the thread is left to end by
+    // itself, and it reaches nothing of the engine's then.
     ~SongEngine() override;
 
     // The program's engine, made on first call and gone with the application.
@@ -107,9 +109,9 @@ public:
     // half the amplitude of 100 and 0 is silence.
     static float gainFor(int volume, bool muted);
 
-    // Hands over a file already read as a Standard MIDI File. The returned
-    // number names the song in stopSong() and songEnded().
-    quint64 startSong(const QByteArray &midi, const SongParams &params);
+    // Plays a song read by SongSchedule. The returned number names the song
+    // in stopSong(), songEnded() and songFailed().
+    quint64 startSong(const SongSchedule &schedule, const SongParams &params = SongParams());
     // Silences the song at once, if it is still the one sounding.
     void stopSong(quint64 song);
 
@@ -129,10 +131,12 @@ public:
     const Options &options() const { return m_options; }
 
 signals:
-    // The song has played to its end, was ended by a newer song, or could not
-    // be played at all (no soundfont, no audio device). Not sent for a song
-    // ended by stopSong().
+    // The song has played to its end, or was ended by a newer song. Not sent
+    // for a song ended by stopSong().
     void songEnded(quint64 song);
+    // The song could not be played (no synth module, no soundfont, no audio
+    // device), or its output died under it (the sound server went away).
+    void songFailed(quint64 song);
 
 private:
     Options m_options;

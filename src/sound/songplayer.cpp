@@ -1,8 +1,8 @@
 #include "songplayer.h"
 
 #include "fetchmoduleloader.h"
-#include "midifile.h"
 #include "songengine.h"
+#include "songschedule.h"
 
 #include <algorithm>
 #include <optional>
@@ -111,22 +111,17 @@ void SongPlayer::fetched(const QByteArray &body)
 {
     if (m_state != State::Fetching)
         return;
-    const std::optional<MidiFile> file = MidiFile::read(body);
-    SongEngine *synth = file ? engine() : nullptr;
+    // The synth never sees the file: only the calls the reader allowed.
+    const std::optional<SongSchedule> schedule = SongSchedule::read(body);
+    SongEngine *synth = schedule ? engine() : nullptr;
     if (!synth) {
         fetchFailed();
         return;
     }
     SongParams params;
     params.gain = SongEngine::gainFor(m_settings.volume, m_settings.muted);
-    params.plays = std::max(1, m_settings.playCount);
-    params.rate = m_settings.rate > 0 ? m_settings.rate : 1.0;
     params.balance = m_settings.balance;
-    params.startTick = int(std::min<qint64>(file->tickAt(m_settings.startPosition), file->lastTick()));
-    params.lastTick = file->lastTick();
-    // Only what the check read, as it read it: the synth's own reader is not
-    // to be trusted with the rest.
-    m_song = synth->startSong(file->playable(), params);
+    m_song = synth->startSong(*schedule, params);
     setState(State::Playing);
 }
 
@@ -147,6 +142,15 @@ void SongPlayer::songEnded(quint64 song)
     emit finished();
 }
 
+void SongPlayer::songFailed(quint64 song)
+{
+    if (song == 0 || song != m_song)
+        return;
+    m_song = 0;
+    setState(State::Stopped);
+    emit failed();
+}
+
 void SongPlayer::setState(State state)
 {
     if (m_state == state)
@@ -161,6 +165,7 @@ SongEngine *SongPlayer::engine()
         m_engine = SongEngine::shared();
     if (m_engine && !m_engineConnected) {
         connect(m_engine, &SongEngine::songEnded, this, &SongPlayer::songEnded);
+        connect(m_engine, &SongEngine::songFailed, this, &SongPlayer::songFailed);
         m_engineConnected = true;
     }
     return m_engine;

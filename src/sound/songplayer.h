@@ -12,21 +12,21 @@
 class FetchModuleLoader;
 class SongEngine;
 
-// The stored settings of a song player.
+// The stored settings of a song player. A player plays its song once, at
+// normal speed, from its start: the play count, rate and start position the
+// players are made with are how it plays, not settings, so nothing can make a
+// song cost more than once through.
 struct SongSettings
 {
-    bool autoStart = true;      // creation asks for play; a stop before it runs cancels it
-    int playCount = 1;          // plays once, never an endless loop
-    int volume = 50;            // 0 to 100; 50 is half the amplitude of 100
+    bool autoStart = true;     // creation asks for play; a stop before it runs cancels it
+    int volume = 50;           // 0 to 100; 50 is half the amplitude of 100
     bool muted = false;
-    double rate = 1.0;          // normal speed
-    int balance = 0;            // centre: the synth's own stereo picture
-    double startPosition = 0.0; // seconds from the start
-    bool errorDialogs = false;  // a song that fails says nothing
+    int balance = 0;           // centre: the synth's own stereo picture
+    bool errorDialogs = false; // a song that fails says nothing
 };
 
-// A hidden media player for one song on the web: play() fetches the MIDI file
-// and plays it once through the shared synth; stop() drops the fetch and
+// A hidden media player for one song on the web: play() fetches the MIDI file,
+// reads it into a SongSchedule and plays that once through the shared synth; stop() drops the fetch and
 // silences the song at once. The first play of the program loads the fetch
 // module first, in the background (FetchModuleLoader); to the player's user
 // that is part of the fetch. Nothing it meets (no network, a missing file,
@@ -61,9 +61,10 @@ public slots:
 
 signals:
     void stateChanged(SongPlayer::State state);
-    // The song could not be fetched or read. Nobody needs to listen.
+    // The song could not be fetched, read or played, or its sound output
+    // died under it. Nobody needs to listen.
     void failed();
-    // The song played to its end (or there was nothing to play it on).
+    // The song played to its end, or a newer song ended it.
     void finished();
 
 private:
@@ -71,6 +72,7 @@ private:
     void fetched(const QByteArray &body);
     void fetchFailed();
     void songEnded(quint64 song);
+    void songFailed(quint64 song);
     void setState(State state);
     SongEngine *engine();
 

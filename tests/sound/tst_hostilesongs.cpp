@@ -175,12 +175,14 @@ public:
     bool listening() const { return m_listening; }
     // The client has hung up: the server's next write failed.
     bool droppedByClient() const { return m_dropped.load(); }
+    // Still sending, as it does until the client hangs up or for 20 s.
+    bool sending() const { return !m_dropped.load() && std::chrono::steady_clock::now() < m_until; }
     qint64 sent() const { return m_sent.load(); }
 
 private:
     void serve()
     {
-        const auto until = std::chrono::steady_clock::now() + 20s;
+        const auto until = m_until;
         int connection = -1;
         while (m_listening && connection < 0 && !m_stop.load() && std::chrono::steady_clock::now() < until) {
             pollfd ready{m_listener, POLLIN, 0};
@@ -206,6 +208,7 @@ private:
         close(connection);
     }
 
+    const std::chrono::steady_clock::time_point m_until = std::chrono::steady_clock::now() + 20s;
     const QByteArray m_start;
     const QByteArray m_filler;
     int m_listener = -1;
@@ -505,10 +508,10 @@ void HostileSongsTest::aHeadWithoutEndIsDroppedAndHoldsNothingUp()
     QVERIFY(failed.wait(5000));
     QTRY_VERIFY_WITH_TIMEOUT(server.sent() > 0, 5000);
 
-    QElapsedTimer clock;
-    clock.start();
+    // The server sends on until the client hangs up, or for 20 s: gone
+    // before that, the player waited for none of it.
     made.reset();
-    QVERIFY2(clock.elapsed() < 300, qPrintable(QStringLiteral("the player took %1 ms to go").arg(clock.elapsed())));
+    QVERIFY2(server.sending() || server.droppedByClient(), "the player waited for the server to stop sending");
     QTRY_VERIFY_WITH_TIMEOUT(server.droppedByClient(), 2000);
     QCOMPARE(failed.size(), 1);
 }

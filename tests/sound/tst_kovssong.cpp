@@ -1,12 +1,16 @@
 #include "midifile.h"
 #include "songengine.h"
+#include "songmix.h"
 #include "songschedule.h"
+#include "synthmodule.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,16 +47,15 @@ struct Rendering
 
 Rendering render(const QByteArray &midi, int volume, double limit)
 {
-    const std::optional<MidiFile> file = MidiFile::read(midi);
+    const std::optional<SongSchedule> schedule = SongSchedule::read(midi);
     Rendering result;
-    if (!file)
+    if (!schedule)
         return result;
     SongEngine engine(SongEngine::offline());
     QSignalSpy ended(&engine, &SongEngine::songEnded);
     SongParams params;
     params.gain = SongEngine::gainFor(volume, false);
-    params.lastTick = file->lastTick();
-    engine.startSong(midi, params);
+    engine.startSong(*schedule, params);
 
     const int frames = int(window * sampleRate);
     for (double at = 0; at < limit && result.endedAt < 0; at += window) {
@@ -74,6 +77,50 @@ Rendering render(const QByteArray &midi, int volume, double limit)
     return result;
 }
 
+// The whole song through the game's mix on a synth of its own with so many
+// voices, straight from the synth module, and the most voices it sounded at once.
+struct VoicedRendering
+{
+    QVector<float> samples;
+    int mostVoices = 0;
+};
+
+VoicedRendering renderWithVoices(const SongSchedule &schedule, int polyphony)
+{
+    VoicedRendering result;
+    void *handle = dlopen(KOV_SYNTH_MODULE, RTLD_NOW | RTLD_LOCAL);
+    auto entry = handle ? reinterpret_cast<synthmodule::EntryFunction>(dlsym(handle, synthmodule::entryPoint))
+                        : nullptr;
+    synthmodule::Module *module = entry ? entry(synthmodule::interfaceVersion) : nullptr;
+    if (!module)
+        return result;
+    synthmodule::SynthConfig config;
+    config.sampleRate = sampleRate;
+    config.polyphony = polyphony;
+    config.soundFont = KOV_SOUNDFONT;
+    std::unique_ptr<synthmodule::Synth> synth = module->newSynth(config);
+    if (synth) {
+        SongMix mix(sampleRate);
+        mix.setSynth(synth.get());
+        mix.startSong(std::make_shared<const SongSchedule>(schedule), SongEngine::gainFor(50, false), 0);
+        constexpr int piece = 4096;
+        std::vector<float> left(piece), right(piece);
+        const qint64 frames = schedule.lengthMicros() * sampleRate / 1000000 + sampleRate;
+        for (qint64 done = 0; done < frames; done += piece) {
+            std::fill(left.begin(), left.end(), 0.0f);
+            std::fill(right.begin(), right.end(), 0.0f);
+            float *out[2] = {left.data(), right.data()};
+            mix.process(piece, 0, nullptr, 2, out);
+            result.samples.append(QVector<float>(left.begin(), left.end()));
+            result.mostVoices = std::max(result.mostVoices, mix.progress().voices);
+        }
+        mix.setSynth(nullptr);
+    }
+    synth.reset();
+    dlclose(handle);
+    return result;
+}
+
 } // namespace
 
 class KovsSongTest : public QObject
@@ -86,6 +133,7 @@ private slots:
     void shippedSongIsAStrictMidiFileOfOneToTwoMinutes();
     void shippedSongIsHeardThroughoutAndNeverClips_data();
     void shippedSongIsHeardThroughoutAndNeverClips();
+    void noNoteOfTheShippedSongIsStolen();
 };
 
 void KovsSongTest::generatorWritesTheShippedSong()
@@ -158,6 +206,20 @@ void KovsSongTest::shippedSongIsHeardThroughoutAndNeverClips()
             QVERIFY2(stretch.rms > floor, qPrintable(where));
         QVERIFY2(stretch.peak < clipping, qPrintable(where));
     }
+}
+
+void KovsSongTest::noNoteOfTheShippedSongIsStolen()
+{
+    // A synth steals the quietest note when a song asks for more voices than
+    // it has: with voices to spare, the song sounds exactly as with twice as many.
+    const std::optional<SongSchedule> schedule = SongSchedule::read(shippedSong());
+    QVERIFY(schedule);
+    const VoicedRendering game = renderWithVoices(*schedule, SongEngine::polyphony);
+    const VoicedRendering ample = renderWithVoices(*schedule, 2 * SongEngine::polyphony);
+    QVERIFY(!game.samples.isEmpty());
+    QVERIFY2(game.mostVoices < SongEngine::polyphony, qPrintable(QString::number(game.mostVoices)));
+    QCOMPARE(ample.mostVoices, game.mostVoices);
+    QVERIFY2(game.samples == ample.samples, "the game's synth sounds KOV's Song otherwise than one with more voices");
 }
 
 QTEST_GUILESS_MAIN(KovsSongTest)

@@ -2,8 +2,10 @@
 #include "midibytes.h"
 #include "shorttune.h"
 #include "songengine.h"
+#include "songschedule.h"
 #include "sound.h"
 #include "standinsynth.h"
+#include "stderrcapture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,19 +27,24 @@ namespace {
 
 constexpr int sampleRate = 44100;
 
-QByteArray header(int tracks = 1)
+// One piano note on channel 0 from `startTick` for `lengthTicks`, at 480 ticks
+// a beat and 120 beats a minute (960 ticks a second), the song over at its end.
+SongSchedule noteSong(int startTick, int lengthTicks)
 {
-    return chunk("MThd", QByteArray::fromHex("0000") + char(0) + char(tracks) + QByteArray::fromHex("01e0"));
+    QByteArray body = QByteArray::fromHex("00c000");
+    putQuantity(body, quint32(startTick));
+    body += QByteArray::fromHex("903c64");
+    putQuantity(body, quint32(lengthTicks));
+    body += QByteArray::fromHex("803c40" "00ff2f00");
+    const QByteArray file = chunk("MThd", QByteArray::fromHex("0000" "0001" "01e0")) + chunk("MTrk", body);
+    const std::optional<SongSchedule> schedule = SongSchedule::read(file);
+    Q_ASSERT(schedule);
+    return *schedule;
 }
 
-// 68 bytes that FluidSynth 2.3.1's player reads for ever: after a chunk that
-// is not a track it keeps the old chunk's name and reads the next four bytes
-// as another length, here -4, which takes it back to the same four bytes. To
-// a reader of chunks they are two unknown chunks and a track.
-QByteArray endlessChunks()
+SongSchedule shortSchedule()
 {
-    return header() + chunk("XFIH", QByteArray(6, 'k')) + chunk("\xff\xff\xff\xfc", QByteArray(8, 'k'))
-           + chunk("MTrk", QByteArray::fromHex("00c000" "00903c64" "8360803c40" "00ff2f00"));
+    return *SongSchedule::read(shortTune());
 }
 
 double rms(const QVector<float> &samples)
@@ -46,6 +53,15 @@ double rms(const QVector<float> &samples)
     for (float s : samples)
         sum += double(s) * s;
     return samples.isEmpty() ? 0.0 : std::sqrt(sum / double(samples.size()));
+}
+
+// The loudest of the interleaved stereo samples between two frames.
+float peak(const QVector<float> &samples, int from, int to)
+{
+    float most = 0;
+    for (qsizetype i = qsizetype(from) * 2; i < std::min<qsizetype>(samples.size(), qsizetype(to) * 2); ++i)
+        most = std::max(most, std::abs(samples[i]));
+    return most;
 }
 
 // The stand-in synth module, and what it tells of itself.
@@ -74,17 +90,9 @@ SongEngine::Options standInOptions()
 {
     SongEngine::Options options;
     options.drivers = {QStringLiteral("stand-in")};
-    options.renderStallMs = 300;
     options.releaseAfterMs = -1;
     options.endGraceMs = 50;
     return options;
-}
-
-SongParams paramsFor(qint64 lastTick)
-{
-    SongParams params;
-    params.lastTick = lastTick;
-    return params;
 }
 
 } // namespace
@@ -95,16 +103,19 @@ class SongEngineTest : public QObject
 
 private slots:
     void initTestCase();
+    void init();
 
     void theBeepIsAShortSoftToneOf880Hz();
+    void theBeepStartsWithItsAttackRamp_data();
+    void theBeepStartsWithItsAttackRamp();
+    void aNoteSoundsAtItsOwnFrameWithinAPass();
+    void aSongThatCannotBePlayedFailsAndOneThatPlaysEnds_data();
+    void aSongThatCannotBePlayedFailsAndOneThatPlaysEnds();
     void aSoundfontPutInPlaceLaterIsHeardAtTheNextSong();
 
-    void aSongThatHoldsTheSynthCostsThatSongAlone();
-    void stopMusicDuringAHeldSongIsAnsweredAndTheBeepsGoOn();
-    void songsThatHoldTheSynthCostTwoSynthsAtMost();
-    void theEngineGoesAtOnceWhileASongHoldsTheSynth();
-    void theMixerShowsTheGame();
-    void endlessChunksCostThatSongAlone();
+    void theEngineGoesWhileAnOutputIsHeldOpening();
+    void aSongWhoseServerWentAwayFailsAndPlaysAgainOnceItIsBack();
+    void theMixerShowsTheGameAndASongPlaysAgainAfterTheServerRestarts();
 
 private:
     StandIn m_standIn;
@@ -115,6 +126,14 @@ void SongEngineTest::initTestCase()
     QVERIFY(m_standIn.probe());
     // As main() names the game, before any thread.
     Sound::nameForTheMixer(QStringLiteral("KOV's 21!"), QStringLiteral(KOV_APP_ID));
+}
+
+void SongEngineTest::init()
+{
+    StandInProbe &probe = *m_standIn.probe();
+    probe.holdOpens.store(false);
+    probe.serverDown.store(false);
+    SongEngine::setModuleFile(QStringLiteral(KOV_STANDIN_MODULE));
 }
 
 void SongEngineTest::theBeepIsAShortSoftToneOf880Hz()
@@ -162,6 +181,87 @@ void SongEngineTest::theBeepIsAShortSoftToneOf880Hz()
         QCOMPARE(mono[i], 0.5f + left[i]);
 }
 
+void SongEngineTest::theBeepStartsWithItsAttackRamp_data()
+{
+    // Through the engine, from its first sample, as the output would be given it.
+    QTest::addColumn<double>("fromMs");
+    QTest::addColumn<double>("toMs");
+    QTest::addColumn<double>("atLeast");
+    QTest::addColumn<double>("atMost");
+    // A tone that started at full strength would be near 0.1 within a quarter
+    // of a millisecond: the click at each reel.
+    QTest::newRow("its first quarter millisecond is near silence") << 0.0 << 0.25 << 0.0 << 0.01;
+    QTest::newRow("halfway up its ramp, about half its strength") << 1.2 << 1.8 << 0.04 << 0.12;
+    QTest::newRow("past its ramp, at full strength") << 4.0 << 10.0 << 0.12 << 0.3;
+}
+
+void SongEngineTest::theBeepStartsWithItsAttackRamp()
+{
+    QFETCH(double, fromMs);
+    QFETCH(double, toMs);
+    QFETCH(double, atLeast);
+    QFETCH(double, atMost);
+    SongEngine engine(SongEngine::offline());
+    engine.beep();
+    const QVector<float> sound = engine.render(sampleRate / 50);
+    const float loudest = peak(sound, int(fromMs * sampleRate / 1000), int(toMs * sampleRate / 1000));
+    QVERIFY2(loudest >= atLeast && loudest <= atMost, qPrintable(QString::number(loudest)));
+}
+
+void SongEngineTest::aNoteSoundsAtItsOwnFrameWithinAPass()
+{
+    // The song's calls are made at their own frames inside a pass, not at the
+    // pass's start or end: a note at half a second, rendered in one pass of a
+    // second, begins within a few milliseconds of its time.
+    SongEngine::setModuleFile(QStringLiteral(KOV_SYNTH_MODULE));
+    SongEngine engine(SongEngine::offline());
+    engine.startSong(noteSong(480, 480)); // from 0.5 s to 1 s
+    const QVector<float> sound = engine.render(sampleRate);
+    const int due = sampleRate / 2;
+    QCOMPARE(peak(sound, 0, due), 0.0f);
+    QVERIFY2(peak(sound, due, due + sampleRate / 200) > 0.001f, "the note did not start on time");
+}
+
+void SongEngineTest::aSongThatCannotBePlayedFailsAndOneThatPlaysEnds_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<bool>("serverDown");
+    QTest::addColumn<bool>("plays");
+
+    QTest::newRow("played to its end") << QStringLiteral(KOV_STANDIN_MODULE) << false << false << true;
+    QTest::newRow("played to its end, offline") << QStringLiteral(KOV_SYNTH_MODULE) << true << false << true;
+    QTest::newRow("no sound server") << QStringLiteral(KOV_STANDIN_MODULE) << false << true << false;
+    QTest::newRow("no synth module") << QStringLiteral("/nonexistent/kovs21/kovs21-synth.so") << true << false
+                                     << false;
+}
+
+void SongEngineTest::aSongThatCannotBePlayedFailsAndOneThatPlaysEnds()
+{
+    // The players tell the two apart: a song that ends is finished, one that
+    // cannot be played has failed.
+    QFETCH(QString, module);
+    QFETCH(bool, offline);
+    QFETCH(bool, serverDown);
+    QFETCH(bool, plays);
+    SongEngine::setModuleFile(module);
+    m_standIn.probe()->serverDown.store(serverDown);
+    StderrCapture quiet; // the missing module's one line
+    SongEngine engine(offline ? SongEngine::offline() : standInOptions());
+    QSignalSpy ended(&engine, &SongEngine::songEnded);
+    QSignalSpy failed(&engine, &SongEngine::songFailed);
+    const quint64 song = engine.startSong(shortSchedule());
+    for (int i = 0; i < 40 && ended.isEmpty() && failed.isEmpty(); ++i) {
+        if (offline)
+            engine.render(sampleRate / 4);
+        QTest::qWait(50);
+    }
+    QSignalSpy &told = plays ? ended : failed;
+    QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, 10000);
+    QCOMPARE(told.takeFirst().at(0).toULongLong(), song);
+    QCOMPARE((plays ? failed : ended).count(), 0);
+}
+
 void SongEngineTest::aSoundfontPutInPlaceLaterIsHeardAtTheNextSong()
 {
     SongEngine::setModuleFile(QStringLiteral(KOV_SYNTH_MODULE));
@@ -169,143 +269,79 @@ void SongEngineTest::aSoundfontPutInPlaceLaterIsHeardAtTheNextSong()
     SongEngine::Options options = SongEngine::offline();
     options.soundFont = dir.filePath(QStringLiteral("gm.sf2"));
     SongEngine engine(options);
-    QSignalSpy ended(&engine, &SongEngine::songEnded);
+    QSignalSpy failed(&engine, &SongEngine::songFailed);
 
     // No soundfont: the song cannot be played, and is silent.
-    const quint64 first = engine.startSong(shortTune(), paramsFor(480));
+    const quint64 first = engine.startSong(shortSchedule());
     QCOMPARE(rms(engine.render(sampleRate / 2)), 0.0);
-    QVERIFY(ended.wait(5000));
-    QCOMPARE(ended.takeFirst().at(0).toULongLong(), first);
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(failed.takeFirst().at(0).toULongLong(), first);
 
     // The player puts one in place while the game runs.
     QVERIFY(QFile::copy(QStringLiteral(KOV_SOUNDFONT), options.soundFont));
-    engine.startSong(shortTune(), paramsFor(480));
+    engine.startSong(shortSchedule());
     QVERIFY2(rms(engine.render(sampleRate / 2)) > 0.005, "the song stays silent with its soundfont there");
 }
 
-void SongEngineTest::aSongThatHoldsTheSynthCostsThatSongAlone()
+void SongEngineTest::theEngineGoesWhileAnOutputIsHeldOpening()
 {
+    // File, Exit while the sound server keeps the output opening: the engine
+    // goes while the open is still held, so it waited for none of it.
     StandInProbe &probe = *m_standIn.probe();
-    SongEngine::setModuleFile(QStringLiteral(KOV_STANDIN_MODULE));
-    SongEngine engine(standInOptions());
-    QSignalSpy ended(&engine, &SongEngine::songEnded);
-
-    // The song holds the synth from its first pass on; it is given up after
-    // the stall limit and ends as a song that cannot be played.
-    const quint64 held = engine.startSong("hang", paramsFor(100));
-    QTRY_COMPARE_WITH_TIMEOUT(probe.passesHeld.load(), 1, 5000);
-    QVERIFY(ended.wait(5000));
-    QCOMPARE(ended.takeFirst().at(0).toULongLong(), held);
-    QCOMPARE(probe.passesHeld.load(), 1); // still held, but not by the engine
-
-    // The beeps sound again, from an output of their own.
-    engine.sync();
-    probe.loudest.store(0.0f);
-    engine.beep();
-    QTRY_VERIFY_WITH_TIMEOUT(probe.loudest.load() > 0.1f, 5000);
-
-    // The next song gets a synth of its own, plays and ends by itself.
-    const int synths = probe.synthsMade.load();
-    const quint64 next = engine.startSong(shortTune(), paramsFor(100));
-    QVERIFY(ended.wait(5000));
-    QCOMPARE(ended.takeFirst().at(0).toULongLong(), next);
-    QCOMPARE(probe.synthsMade.load(), synths + 1);
-
-    // Let go, what the song held is put away.
-    probe.letGo.store(true);
-    QTRY_COMPARE_WITH_TIMEOUT(probe.passesHeld.load(), 0, 5000);
-    engine.sync();
-    QTRY_COMPARE_WITH_TIMEOUT(probe.outputsOpen.load(), 0, 5000);
-    probe.letGo.store(false);
-}
-
-void SongEngineTest::stopMusicDuringAHeldSongIsAnsweredAndTheBeepsGoOn()
-{
-    StandInProbe &probe = *m_standIn.probe();
-    SongEngine::setModuleFile(QStringLiteral(KOV_STANDIN_MODULE));
-    SongEngine::Options options = standInOptions();
-    options.renderStallMs = 60000; // only the stop gives the song up
-    auto engine = std::make_unique<SongEngine>(options);
-    QSignalSpy ended(engine.get(), &SongEngine::songEnded);
-
-    const quint64 held = engine->startSong("hang", paramsFor(100));
-    QTRY_COMPARE_WITH_TIMEOUT(probe.passesHeld.load(), 1, 5000);
-    // Stop Music: the engine's thread answers while the pass still holds the synth.
-    engine->stopSong(held);
-    probe.loudest.store(0.0f);
-    engine->beep();
-    engine->sync();
-    QCOMPARE(probe.passesHeld.load(), 1);
-    QVERIFY(!probe.letGo.load());
-    QTRY_VERIFY_WITH_TIMEOUT(probe.loudest.load() > 0.1f, 5000);
-    QCOMPARE(ended.count(), 0); // stopped, not ended
-
-    probe.letGo.store(true);
-    QTRY_COMPARE_WITH_TIMEOUT(probe.passesHeld.load(), 0, 5000);
-    engine.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(probe.outputsOpen.load(), 0, 5000);
-    probe.letGo.store(false);
-}
-
-void SongEngineTest::songsThatHoldTheSynthCostTwoSynthsAtMost()
-{
-    // Each song given up that still holds its synth keeps that synth, its
-    // output and their thread; after two, songs are not played any more,
-    // and the beeps go on.
-    StandInProbe &probe = *m_standIn.probe();
-    SongEngine::setModuleFile(QStringLiteral(KOV_STANDIN_MODULE));
+    const int opened = probe.outputsOpened.load();
+    probe.holdOpens.store(true);
     auto engine = std::make_unique<SongEngine>(standInOptions());
-    QSignalSpy ended(engine.get(), &SongEngine::songEnded);
-    const int synths = probe.synthsMade.load();
-    for (int held = 1; held <= 2; ++held) {
-        engine->startSong("hang", paramsFor(100));
-        QTRY_COMPARE_WITH_TIMEOUT(probe.passesHeld.load(), held, 5000);
-        QVERIFY(ended.wait(5000));
-    }
-    engine->startSong(shortTune(), paramsFor(100));
-    QVERIFY(ended.wait(5000));
-    engine->sync();
-    QCOMPARE(probe.synthsMade.load(), synths + 2);
-    probe.loudest.store(0.0f);
-    engine->beep();
-    QTRY_VERIFY_WITH_TIMEOUT(probe.loudest.load() > 0.1f, 5000);
-
-    // Once they let go and are put away (on threads of their own, so the
-    // song is asked for until then), songs play again.
-    probe.letGo.store(true);
-    const auto aSongPlays = [&] {
-        engine->startSong(shortTune(), paramsFor(100));
-        return ended.wait(5000) && probe.synthsMade.load() == synths + 3;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(aSongPlays(), 10000);
-    probe.letGo.store(false);
+    engine->startSong(noteSong(0, 960 * 60));
+    QTRY_COMPARE_WITH_TIMEOUT(probe.opensHeld.load(), 1, 5000);
     engine.reset();
+    QCOMPARE(probe.opensHeld.load(), 1);
+    QVERIFY(probe.holdOpens.load());
+
+    // Let go, the engine's thread opens the output, finds itself alone and
+    // closes it again.
+    probe.holdOpens.store(false);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.outputsOpened.load(), opened + 1, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(probe.outputsOpen.load(), 0, 5000);
 }
 
-void SongEngineTest::theEngineGoesAtOnceWhileASongHoldsTheSynth()
+void SongEngineTest::aSongWhoseServerWentAwayFailsAndPlaysAgainOnceItIsBack()
 {
-    // File, Exit while a song holds the synth: the engine goes without
-    // waiting for the pass, however long it is allowed to wait for its thread.
     StandInProbe &probe = *m_standIn.probe();
-    SongEngine::setModuleFile(QStringLiteral(KOV_STANDIN_MODULE));
-    SongEngine::Options options = standInOptions();
-    options.renderStallMs = 60000;
-    options.exitWaitMs = 60000;
-    auto engine = std::make_unique<SongEngine>(options);
-    engine->startSong("hang", paramsFor(100));
-    QTRY_COMPARE_WITH_TIMEOUT(probe.passesHeld.load(), 1, 5000);
-    engine.reset();
-    // Gone while the pass still holds the synth: it was never waited for.
-    QCOMPARE(probe.passesHeld.load(), 1);
-    QVERIFY(!probe.letGo.load());
+    SongEngine engine(standInOptions());
+    QSignalSpy failed(&engine, &SongEngine::songFailed);
+    QSignalSpy ended(&engine, &SongEngine::songEnded);
+    const SongSchedule minute = noteSong(0, 960 * 60);
 
-    probe.letGo.store(true);
+    const quint64 first = engine.startSong(minute);
+    probe.loudest.store(0.0f);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.loudest.load() >= standin::songLevel, 5000);
+
+    // The server goes away: the song fails, its output is put away.
+    probe.serverDown.store(true);
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(failed.takeFirst().at(0).toULongLong(), first);
     QTRY_COMPARE_WITH_TIMEOUT(probe.outputsOpen.load(), 0, 5000);
-    probe.letGo.store(false);
+
+    // Chosen again while it is down: failed, at once.
+    const quint64 second = engine.startSong(minute);
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(failed.takeFirst().at(0).toULongLong(), second);
+
+    // Back: the next choice plays, on a new output.
+    probe.serverDown.store(false);
+    const int opened = probe.outputsOpened.load();
+    const quint64 third = engine.startSong(minute);
+    engine.sync();
+    QCOMPARE(probe.outputsOpened.load(), opened + 1);
+    probe.loudest.store(0.0f);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.loudest.load() >= standin::songLevel, 5000);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(ended.count(), 0);
+    engine.stopSong(third);
+    engine.sync();
 }
 
-void SongEngineTest::theMixerShowsTheGame()
+void SongEngineTest::theMixerShowsTheGameAndASongPlaysAgainAfterTheServerRestarts()
 {
     // A sound server of the test's own, with a sink that plays to nothing,
     // and the desktop's mixer as its client sees the game's song there.
@@ -317,12 +353,6 @@ void SongEngineTest::theMixerShowsTheGame()
     QProcess server;
     server.setProcessEnvironment(environment);
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral("pulseaudio"),
-                 {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                  QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-level=error"),
-                  QStringLiteral("-L"), QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket,
-                  QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=nowhere")});
-    QVERIFY2(server.waitForStarted(), "no pulseaudio (scripts/install-deps installs it)");
     const auto ask = [&](const QStringList &arguments) {
         QProcess client;
         client.setProcessEnvironment(environment);
@@ -330,6 +360,23 @@ void SongEngineTest::theMixerShowsTheGame()
                                                           QStringLiteral("-f"), QStringLiteral("json")} + arguments);
         return client.waitForFinished(10000) && client.exitCode() == 0 ? client.readAllStandardOutput() : QByteArray();
     };
+    const auto startServer = [&] {
+        QFile::remove(socket); // left behind by a server that was killed
+        server.start(QStringLiteral("pulseaudio"),
+                     {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                      QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-level=error"), QStringLiteral("-L"),
+                      QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket,
+                      QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=nowhere")});
+        return server.waitForStarted();
+    };
+    // The properties of the one stream that plays to the sink, once there is one.
+    const auto stream = [&] {
+        const QJsonArray streams =
+            QJsonDocument::fromJson(ask({QStringLiteral("list"), QStringLiteral("sink-inputs")})).array();
+        return streams.size() == 1 ? streams.first().toObject().value(QStringLiteral("properties")).toObject()
+                                   : QJsonObject();
+    };
+    QVERIFY2(startServer(), "no pulseaudio (scripts/install-deps installs it)");
     QTRY_VERIFY_WITH_TIMEOUT(!ask({QStringLiteral("info")}).isEmpty(), 10000);
 
     SongEngine::setModuleFile(QStringLiteral(KOV_SYNTH_MODULE));
@@ -338,68 +385,33 @@ void SongEngineTest::theMixerShowsTheGame()
     options.outputSettings = {{"audio.pulseaudio.server", "unix:" + QFile::encodeName(socket)}};
     SongEngine engine(options);
     QSignalSpy ended(&engine, &SongEngine::songEnded);
-    const quint64 song = engine.startSong(shortTune(), paramsFor(480 * 60)); // a minute long, to the engine
-    // The properties of the one stream that plays to the sink, once there is one.
-    const auto stream = [&] {
-        const QJsonArray streams =
-            QJsonDocument::fromJson(ask({QStringLiteral("list"), QStringLiteral("sink-inputs")})).array();
-        return streams.size() == 1 ? streams.first().toObject().value(QStringLiteral("properties")).toObject()
-                                   : QJsonObject();
-    };
+    QSignalSpy failed(&engine, &SongEngine::songFailed);
+    const SongSchedule minute = noteSong(0, 960 * 60);
+    const quint64 first = engine.startSong(minute);
     QJsonObject properties;
     QTRY_VERIFY_WITH_TIMEOUT(!(properties = stream()).isEmpty(), 10000);
     QCOMPARE(ended.count(), 0);
     QCOMPARE(properties.value(QStringLiteral("application.name")).toString(), QStringLiteral("KOV's 21!"));
     QCOMPARE(properties.value(QStringLiteral("application.icon_name")).toString(), QStringLiteral(KOV_APP_ID));
     QCOMPARE(properties.value(QStringLiteral("media.role")).toString(), QStringLiteral("game"));
-    engine.stopSong(song);
+
+    // The server is killed during the song: the song fails, as a player can tell.
+    server.kill();
+    QVERIFY(server.waitForFinished(10000));
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.takeFirst().at(0).toULongLong(), first);
+
+    // Started again, the song chosen again plays on it.
+    QVERIFY(startServer());
+    QTRY_VERIFY_WITH_TIMEOUT(!ask({QStringLiteral("info")}).isEmpty(), 10000);
+    const quint64 again = engine.startSong(minute);
+    QTRY_VERIFY_WITH_TIMEOUT(!stream().isEmpty(), 10000);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(ended.count(), 0);
+    engine.stopSong(again);
     engine.sync();
     server.terminate();
     QVERIFY(server.waitForFinished(10000));
-}
-
-void SongEngineTest::endlessChunksCostThatSongAlone()
-{
-    // The real synth, on the sound library's null device (which takes the
-    // sound as fast as it is made), handed the 68 bytes directly, past the
-    // game's MIDI check. The pass that reads them may never end: that song
-    // is given up, and the next song, the beeps and the engine's end go on.
-    // Last of the suite: the pass spins on for the life of the process, at
-    // the lowest priority.
-    SongEngine::setModuleFile(QStringLiteral(KOV_SYNTH_MODULE));
-    SongEngine::Options options;
-    options.drivers = {QStringLiteral("alsa")};
-    options.outputSettings = {{"audio.alsa.device", "null"}};
-    options.renderStallMs = 300;
-    options.endGraceMs = 50;
-    options.releaseAfterMs = -1;
-    options.exitWaitMs = 60000;
-    auto engine = std::make_unique<SongEngine>(options);
-    QSignalSpy ended(engine.get(), &SongEngine::songEnded);
-
-    const QByteArray hostile = endlessChunks();
-    QCOMPARE(hostile.size(), 68);
-    const quint64 first = engine->startSong(hostile, paramsFor(480));
-    QVERIFY(ended.wait(10000));
-    QCOMPARE(ended.takeFirst().at(0).toULongLong(), first);
-
-    const quint64 next = engine->startSong(shortTune(), paramsFor(480));
-    if (!ended.wait(10000))
-        QSKIP("the sound library's null device is not there");
-    QCOMPARE(ended.takeFirst().at(0).toULongLong(), next);
-    const quint64 stopped = engine->startSong(hostile, paramsFor(480));
-    engine->stopSong(stopped);
-    engine->beep();
-    engine->sync();
-
-    engine->startSong(hostile, paramsFor(480));
-    engine->sync();
-    QElapsedTimer clock;
-    clock.start();
-    engine.reset();
-    // A second is Exit's allowance; waiting for the pass would take the
-    // whole minute allowed for the engine's thread.
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(SongEngineTest)

@@ -3,6 +3,7 @@
 #include "midifile.h"
 #include "songengine.h"
 #include "songplayer.h"
+#include "songschedule.h"
 #include "songserver.h"
 #include "sound.h"
 #include "stderrcapture.h"
@@ -421,10 +422,9 @@ void SongsTest::mangledMidiFilesNeverUpsetTheReader()
         QVERIFY(std::isfinite(file->seconds()));
         QVERIFY(file->tickAt(file->seconds()) >= 0);
         // What the reader lets through, the synth must play without harm.
-        if (round % 10 == 0) {
-            SongParams params;
-            params.lastTick = file->lastTick();
-            const quint64 id = engine.startSong(bytes, params);
+        const auto schedule = SongSchedule::read(bytes);
+        if (round % 10 == 0 && schedule) {
+            const quint64 id = engine.startSong(*schedule);
             engine.render(2048);
             engine.stopSong(id);
             engine.sync();
@@ -986,10 +986,12 @@ void SongsTest::noSoundDeviceIsSilentAndQuiet()
     {
         SongEngine engine(options);
         auto made = player("/song.mid", engine);
+        QSignalSpy failed(made.get(), &SongPlayer::failed);
         QSignalSpy finished(made.get(), &SongPlayer::finished);
         made->play();
-        // Fetched and read, then there is nothing to play it on.
-        QVERIFY(finished.wait(3000));
+        // Fetched and read, then there is nothing to play it on: it failed.
+        QVERIFY(failed.wait(3000));
+        QCOMPARE(finished.count(), 0);
         QVERIFY(!made->isPlaying());
         for (int i = 0; i < 3; ++i)
             engine.beep();
@@ -1009,11 +1011,11 @@ void SongsTest::aMissingSynthModuleIsSilentAndSaysWhyOnce()
     {
         SongEngine engine(SongEngine::offline());
         auto made = player("/song.mid", engine);
-        QSignalSpy finished(made.get(), &SongPlayer::finished);
+        QSignalSpy failed(made.get(), &SongPlayer::failed);
         for (int song = 1; song <= 2; ++song) {
             made->play();
-            QVERIFY(finished.wait(3000));
-            QCOMPARE(finished.count(), song);
+            QVERIFY(failed.wait(3000));
+            QCOMPARE(failed.count(), song);
             QVERIFY(!made->isPlaying());
         }
         QCOMPARE(peak(seconds(engine, 0.5)), 0.0f);
@@ -1048,7 +1050,7 @@ void SongsTest::songStartNeverHoldsUpTheGamesThread()
     options.outputSettings = {{"audio.pulseaudio.server", "unix:" + QFile::encodeName(socketPath)}};
     SongEngine engine(options);
     auto made = player("/organ.mid", engine);
-    QSignalSpy finished(made.get(), &SongPlayer::finished);
+    QSignalSpy failed(made.get(), &SongPlayer::failed);
 
     made->play();
     // The song is in the engine's hands, and the engine waits on the sound system.
@@ -1060,19 +1062,19 @@ void SongsTest::songStartNeverHoldsUpTheGamesThread()
     QTimer::singleShot(1, this, [&ticked] { ticked = true; });
     QTRY_VERIFY(ticked);
     QVERIFY2(sound.holding(), "the game's thread waited for the engine");
-    QCOMPARE(finished.count(), 0); // the engine is still held
+    QCOMPARE(failed.count(), 0); // the engine is still held
 
-    // Let go, the engine finds no sound there and ends the song quietly.
+    // Let go, the engine finds no sound there and the song fails quietly.
     sound.release();
-    QVERIFY(finished.wait(10000));
-    QCOMPARE(finished.count(), 1);
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.count(), 1);
 }
 
 void SongsTest::anEngineThatGaveUpOnItsOutputIsNotReachedLater()
 {
-    // At exit the engine waits only so long for its thread; here the sound
-    // system holds the thread past that, and lets go only after the engine
-    // has gone. The song's end, which the thread reports as it finds no sound
+    // At exit the engine waits for nothing outside the game; here the sound
+    // system holds the thread as it opens the output, and lets go only after
+    // the engine has gone. The song's end, which the thread reports as it finds no sound
     // there, must not reach the engine that is gone, and the thread cleans up
     // after itself. The engine lives on memory pages of its own, which are
     // made unreadable as it goes: a thread that reaches it later faults, in
@@ -1084,7 +1086,6 @@ void SongsTest::anEngineThatGaveUpOnItsOutputIsNotReachedLater()
     SongEngine::Options options;
     options.drivers = {QStringLiteral("pulseaudio")};
     options.outputSettings = {{"audio.pulseaudio.server", "unix:" + QFile::encodeName(socketPath)}};
-    options.exitWaitMs = 50;
     const QSet<QString> threadsBefore = threadIds();
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     const size_t size = (sizeof(SongEngine) + page - 1) / page * page;
@@ -1097,9 +1098,7 @@ void SongsTest::anEngineThatGaveUpOnItsOutputIsNotReachedLater()
     QCOMPARE(engineThreads.size(), 1);
     const QString engineThread = *engineThreads.begin();
     QTRY_COMPARE_WITH_TIMEOUT(threadName(engineThread), QByteArray("songs"), 5000);
-    SongParams params;
-    params.lastTick = 1100;
-    engine->startSong(tune(), params);
+    engine->startSong(*SongSchedule::read(tune()));
     QTRY_VERIFY_WITH_TIMEOUT(sound.connections() > 0, 10000);
 
     engine->~SongEngine();
@@ -1182,8 +1181,7 @@ void SongsTest::cyclesAgainstARenderingOutputStayClean()
         }
     }
     engine.sync();
-    if (played == 0)
-        QSKIP("the sound library's null device is not there");
+    QVERIFY2(played > 0, "no output opened on the sound library's null device (libasound2-data)");
 }
 
 QTEST_GUILESS_MAIN(SongsTest)

@@ -1,6 +1,7 @@
 #include "modulefiles.h"
 #include "shorttune.h"
 #include "songengine.h"
+#include "songschedule.h"
 #include "stderrcapture.h"
 #include "synthmodule.h"
 
@@ -125,9 +126,7 @@ void SynthModuleTest::whatGoesAndWhatStaysWhenTheModuleIsPutAway()
 
     // Loaded again, the synth plays (the sanitizer build sees any type of
     // the soundfont library's registered twice).
-    SongParams params;
-    params.lastTick = 480;
-    engine.startSong(shortTune(), params);
+    engine.startSong(*SongSchedule::read(shortTune()));
     QVERIFY(rms(engine.render(22050)) > 0.005);
     QCOMPARE(loads.load(), 2);
     // Put away again before the engine goes, which leaves it loaded.

@@ -121,3 +121,7 @@ END {
     for (f = 2; f <= 4; f++) printf "%-40s %10.2f %12s\n", names[f-1], m[f], (f > 2 ? sprintf("%+.2f", m[f] - m[2]) : "")
     printf "%-40s %10d\n", "libraries mapped after the song", m[5] * 1024
 }' "$results"
+
+# What KOV's Song costs while it plays, beside the stock player (songcpu.sh).
+echo
+"$(dirname "$0")/songcpu.sh" "$build"

@@ -1,5 +1,7 @@
-// The sound library's module: the synth and the sound output through
-// FluidSynth. Loaded at run time by the song engine (see synthmodule.h).
+// The sound library's module: the synth through FluidSynth's own calls (its
+// file player is never used), and the sound output to the sound server or
+// through FluidSynth's drivers. Loaded at run time by the song engine (see
+// synthmodule.h).
 #include "synthmodule.h"
 
 #include <fluidsynth.h>
@@ -7,10 +9,15 @@
 #include <alsa/asoundlib.h>
 #endif
 
+#include <pulse/simple.h>
+
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -78,42 +85,23 @@ struct SettingsDeleter
 };
 using Settings = std::unique_ptr<fluid_settings_t, SettingsDeleter>;
 
-class FluidPlayer final : public synthmodule::Player
-{
-public:
-    explicit FluidPlayer(fluid_player_t *player) : m_player(player) {}
-    ~FluidPlayer() override { delete_fluid_player(m_player); }
-
-    bool load(const char *midi, std::size_t size) override
-    {
-        return fluid_player_add_mem(m_player, midi, size) == FLUID_OK;
-    }
-    void setTickCallback(synthmodule::TickCallback callback, void *data) override
-    {
-        fluid_player_set_tick_callback(m_player, callback, data);
-    }
-    void setPlays(int plays) override { fluid_player_set_loop(m_player, plays); }
-    void setRate(double rate) override { fluid_player_set_tempo(m_player, FLUID_PLAYER_TEMPO_INTERNAL, rate); }
-    void seek(int tick) override { fluid_player_seek(m_player, tick); }
-    bool play() override { return fluid_player_play(m_player) == FLUID_OK; }
-    void stop() override { fluid_player_stop(m_player); }
-    bool done() override { return fluid_player_get_status(m_player) == FLUID_PLAYER_DONE; }
-
-private:
-    fluid_player_t *m_player;
-};
-
 class FluidSynth final : public synthmodule::Synth
 {
 public:
     FluidSynth(Settings settings, fluid_synth_t *synth) : m_settings(std::move(settings)), m_synth(synth) {}
     ~FluidSynth() override { delete_fluid_synth(m_synth); }
 
-    std::unique_ptr<synthmodule::Player> newPlayer() override
+    void noteOn(int channel, int key, int velocity) override { fluid_synth_noteon(m_synth, channel, key, velocity); }
+    void noteOff(int channel, int key) override { fluid_synth_noteoff(m_synth, channel, key); }
+    void keyPressure(int channel, int key, int value) override
     {
-        fluid_player_t *player = new_fluid_player(m_synth);
-        return player ? std::make_unique<FluidPlayer>(player) : nullptr;
+        fluid_synth_key_pressure(m_synth, channel, key, value);
     }
+    void controlChange(int channel, int control, int value) override { fluid_synth_cc(m_synth, channel, control, value); }
+    void programChange(int channel, int program) override { fluid_synth_program_change(m_synth, channel, program); }
+    void channelPressure(int channel, int value) override { fluid_synth_channel_pressure(m_synth, channel, value); }
+    void pitchBend(int channel, int value) override { fluid_synth_pitch_bend(m_synth, channel, value); }
+    void systemReset() override { fluid_synth_system_reset(m_synth); }
     void setGain(float gain) override { fluid_synth_set_gain(m_synth, gain); }
     void process(int len, int nfx, float *fx[], int nout, float *out[]) override
     {
@@ -126,21 +114,100 @@ public:
         fluid_synth_cc(m_synth, channel, 66, 0); // sostenuto pedal
         fluid_synth_all_notes_off(m_synth, channel);
     }
+    int activeVoices() override { return fluid_synth_get_active_voice_count(m_synth); }
 
 private:
     Settings m_settings;
     fluid_synth_t *m_synth;
 };
 
+// One of FluidSynth's own drivers (the sound card through ALSA).
 class FluidOutput final : public synthmodule::Output
 {
 public:
     FluidOutput(Settings settings, fluid_audio_driver_t *driver) : m_settings(std::move(settings)), m_driver(driver) {}
     ~FluidOutput() override { delete_fluid_audio_driver(m_driver); } // waits for its rendering thread
+    bool dead() const override { return false; } // a sound card does not go away
 
 private:
     Settings m_settings;
     fluid_audio_driver_t *m_driver;
+};
+
+// The sound server through its simple client library, on a thread of the
+// module's own: unlike the synth's own driver, it says when the server went
+// away, and it hands the server a few large pieces instead of many small ones.
+class PulseOutput final : public synthmodule::Output
+{
+public:
+    static std::unique_ptr<PulseOutput> open(const synthmodule::OutputConfig &config,
+                                             synthmodule::RenderCallback render, void *data)
+    {
+        std::string server;
+        for (const auto &[name, value] : config.settings)
+            if (name == "audio.pulseaudio.server" && value != "default")
+                server = value;
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, uint32_t(config.sampleRate), 2};
+        const uint32_t period = uint32_t(config.periodSize) * 2 * sizeof(float);
+        pa_buffer_attr buffer{};
+        buffer.maxlength = uint32_t(-1);
+        buffer.tlength = period * uint32_t(std::max(config.periods, 1));
+        buffer.prebuf = uint32_t(-1);
+        buffer.minreq = period;
+        buffer.fragsize = uint32_t(-1);
+        int error = 0;
+        // The name and role the mixer shows come from the environment (Sound::nameForTheMixer()).
+        pa_simple *stream = pa_simple_new(server.empty() ? nullptr : server.c_str(), "KOV's 21!", PA_STREAM_PLAYBACK,
+                                          nullptr, "songs and beeps", &spec, nullptr, &buffer, &error);
+        if (!stream)
+            return nullptr;
+        return std::unique_ptr<PulseOutput>(new PulseOutput(stream, config.periodSize, render, data));
+    }
+
+    ~PulseOutput() override
+    {
+        m_stop.store(true);
+        m_thread.join(); // at most one piece, unless the server hangs
+        pa_simple_free(m_stream);
+    }
+
+    bool dead() const override { return m_dead.load(); }
+
+private:
+    PulseOutput(pa_simple *stream, int period, synthmodule::RenderCallback render, void *data)
+        : m_stream(stream), m_period(period), m_render(render), m_data(data)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+
+    void run()
+    {
+        const auto frameCount = size_t(m_period);
+        std::vector<float> left(frameCount), right(frameCount), frames(2 * frameCount);
+        while (!m_stop.load()) {
+            std::fill(left.begin(), left.end(), 0.0f);
+            std::fill(right.begin(), right.end(), 0.0f);
+            float *out[2] = {left.data(), right.data()};
+            m_render(m_data, m_period, 0, nullptr, 2, out);
+            for (size_t i = 0; i < left.size(); ++i) {
+                frames[2 * i] = left[i];
+                frames[2 * i + 1] = right[i];
+            }
+            int error = 0;
+            if (pa_simple_write(m_stream, frames.data(), frames.size() * sizeof(float), &error) < 0) {
+                m_dead.store(true);
+                return;
+            }
+        }
+    }
+
+    pa_simple *m_stream;
+    const int m_period;
+    const synthmodule::RenderCallback m_render;
+    void *const m_data;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_dead{false};
+    std::thread m_thread;
 };
 
 class FluidModule final : public synthmodule::Module
@@ -154,11 +221,12 @@ public:
         fluid_settings_setint(settings.get(), "synth.lock-memory", 0);
         // Only the instruments a song uses are read from the soundfont.
         fluid_settings_setint(settings.get(), "synth.dynamic-sample-loading", 1);
-        // The voices take most of an empty synth's memory; the songs never
-        // sound more than a few dozen notes at once.
-        fluid_settings_setint(settings.get(), "synth.polyphony", 64);
+        fluid_settings_setint(settings.get(), "synth.polyphony", config.polyphony);
         fluid_settings_setnum(settings.get(), "synth.sample-rate", config.sampleRate);
         fluid_settings_setnum(settings.get(), "synth.gain", config.gain);
+        // The game's own calls are the only ones: no MIDI input, no shell, no
+        // server, and only the General MIDI channels a song file has.
+        fluid_settings_setint(settings.get(), "synth.midi-channels", 16);
         fluid_synth_t *synth = new_fluid_synth(settings.get());
         if (!synth)
             return nullptr;
@@ -171,15 +239,20 @@ public:
     std::unique_ptr<synthmodule::Output> openOutput(const synthmodule::OutputConfig &config,
                                                     synthmodule::RenderCallback render, void *data) override
     {
-        Settings settings(new_fluid_settings());
-        if (!settings)
-            return nullptr;
-        fluid_settings_setnum(settings.get(), "synth.sample-rate", config.sampleRate);
-        fluid_settings_setint(settings.get(), "audio.period-size", config.periodSize);
-        fluid_settings_setint(settings.get(), "audio.periods", 2);
-        for (const auto &[name, value] : config.settings)
-            fluid_settings_setstr(settings.get(), name.c_str(), value.c_str());
         for (const std::string &driver : config.drivers) {
+            if (driver == "pulseaudio") {
+                if (auto output = PulseOutput::open(config, render, data))
+                    return output;
+                continue;
+            }
+            Settings settings(new_fluid_settings());
+            if (!settings)
+                return nullptr;
+            fluid_settings_setnum(settings.get(), "synth.sample-rate", config.sampleRate);
+            fluid_settings_setint(settings.get(), "audio.period-size", config.periodSize);
+            fluid_settings_setint(settings.get(), "audio.periods", std::max(config.periods, 2));
+            for (const auto &[name, value] : config.settings)
+                fluid_settings_setstr(settings.get(), name.c_str(), value.c_str());
             if (fluid_settings_setstr(settings.get(), "audio.driver", driver.c_str()) != FLUID_OK)
                 continue;
             if (fluid_audio_driver_t *output = new_fluid_audio_driver2(settings.get(), render, data))

@@ -1,5 +1,6 @@
 #include "accessibility.h"
 #include "announcer.h"
+#include "gameevents.h"
 #include "fonts.h"
 #include "messagebox.h"
 #include "oneplayerwindow.h"
@@ -576,9 +577,9 @@ private slots:
         Program p;
         auto *w = static_cast<OnePlayerWindow *>(p.window("frmtw"));
         QVERIFY(present(w));
-        Announcer &announcer = w->rules().announcer;
+        GameEvents &events = w->rules().events;
         auto say = [&](const QString &words) {
-            announcer.say(words);
+            emit events.remarkChanged(words);
             RecordedMessages::runEventLoop();
         };
         say(QStringLiteral("first"));

@@ -1,4 +1,3 @@
-#include "midifile.h"
 #include "songengine.h"
 #include "songmix.h"
 #include "songschedule.h"
@@ -189,20 +188,21 @@ void KovsSongTest::shippedSongIsHeardThroughoutAndNeverClips_data()
 void KovsSongTest::shippedSongIsHeardThroughoutAndNeverClips()
 {
     QFETCH(int, volume);
-    const std::optional<MidiFile> file = MidiFile::read(shippedSong());
+    const std::optional<SongSchedule> file = SongSchedule::read(shippedSong());
     QVERIFY(file);
+    const double seconds = double(file->lengthMicros()) / 1e6;
     const Rendering heard = render(shippedSong(), volume, 130);
 
     // The synth plays it to its end, within the one to two minutes.
     QVERIFY2(heard.endedAt >= 60 && heard.endedAt <= 120 + window, qPrintable(QString::number(heard.endedAt)));
-    QVERIFY(heard.endedAt >= file->seconds());
+    QVERIFY(heard.endedAt >= seconds);
 
     const double floor = audible * volume / 50;
     for (const Stretch &stretch : heard.stretches) {
         const QString where = QStringLiteral("at %1 s: rms %2, peak %3")
                                   .arg(stretch.from).arg(stretch.rms).arg(stretch.peak);
         // No gap of silence anywhere in the song, its held last chord included.
-        if (stretch.from + window <= file->seconds())
+        if (stretch.from + window <= seconds)
             QVERIFY2(stretch.rms > floor, qPrintable(where));
         QVERIFY2(stretch.peak < clipping, qPrintable(where));
     }

@@ -1,6 +1,5 @@
 #include "fetchmoduleloader.h"
 #include "midibytes.h"
-#include "midifile.h"
 #include "songengine.h"
 #include "songplayer.h"
 #include "songschedule.h"
@@ -396,7 +395,7 @@ void SongsTest::mangledMidiFilesNeverUpsetTheReader()
     // Bytes from the web are outside input: flipped, cut and spliced files must
     // be read or refused, never read past their end (the sanitizer run watches).
     const QByteArray good = tune();
-    QVERIFY(MidiFile::read(good));
+    QVERIFY(SongSchedule::read(good));
     std::mt19937 random(21);
     SongEngine engine(SongEngine::offline());
     int refused = 0;
@@ -413,17 +412,15 @@ void SongsTest::mangledMidiFilesNeverUpsetTheReader()
             case 3: bytes.insert(at, char(random())); break;
             }
         }
-        const auto file = MidiFile::read(bytes);
-        if (!file) {
+        const auto schedule = SongSchedule::read(bytes);
+        if (!schedule) {
             ++refused;
             continue;
         }
-        QVERIFY(file->lastTick() >= 0);
-        QVERIFY(std::isfinite(file->seconds()));
-        QVERIFY(file->tickAt(file->seconds()) >= 0);
+        QVERIFY(schedule->lengthMicros() >= 0);
+        QVERIFY(schedule->events().empty() || schedule->events().back().atMicros <= schedule->lengthMicros());
         // What the reader lets through, the synth must play without harm.
-        const auto schedule = SongSchedule::read(bytes);
-        if (round % 10 == 0 && schedule) {
+        if (round % 10 == 0) {
             const quint64 id = engine.startSong(*schedule);
             engine.render(2048);
             engine.stopSong(id);

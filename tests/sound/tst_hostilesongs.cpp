@@ -44,26 +44,6 @@ QByteArray header(int format = 0, int tracks = 1, int division = 480)
     return chunk("MThd", body);
 }
 
-// A track body of (tick, message) pairs in time order, without its end mark.
-QByteArray events(const QList<std::pair<qint64, QByteArray>> &list)
-{
-    QByteArray body;
-    qint64 tick = 0;
-    for (const auto &[at, message] : list) {
-        putQuantity(body, quint32(at - tick));
-        body.append(message);
-        tick = at;
-    }
-    return body;
-}
-
-const QByteArray endMark = QByteArray::fromHex("00ff2f00");
-
-QByteArray trackOf(const QList<std::pair<qint64, QByteArray>> &list)
-{
-    return chunk("MTrk", events(list) + endMark);
-}
-
 // At 480 ticks a beat and 120 beats a minute, 960 ticks are a second.
 constexpr int ticksPerSecond = 960;
 

@@ -401,17 +401,7 @@ void SongsTest::mangledMidiFilesNeverUpsetTheReader()
     int refused = 0;
     int played = 0;
     for (int round = 0; round < 3000; ++round) {
-        QByteArray bytes = good;
-        const int edits = 1 + int(random() % 4);
-        for (int e = 0; e < edits && !bytes.isEmpty(); ++e) {
-            const int at = int(random() % bytes.size());
-            switch (random() % 4) {
-            case 0: bytes[at] = char(bytes[at] ^ (1 << (random() % 8))); break;
-            case 1: bytes[at] = char(random()); break;
-            case 2: bytes.truncate(at); break;
-            case 3: bytes.insert(at, char(random())); break;
-            }
-        }
+        const QByteArray bytes = mangled(good, random);
         const auto schedule = SongSchedule::read(bytes);
         if (!schedule) {
             ++refused;

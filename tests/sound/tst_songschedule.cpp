@@ -23,28 +23,6 @@ QByteArray header(int format = 0, int tracks = 1, int division = ticksPerQuarter
     return chunk("MThd", body);
 }
 
-using Timed = QList<std::pair<qint64, QByteArray>>;
-
-// A track body of (tick, message) pairs in time order, without its end mark.
-QByteArray events(const Timed &list)
-{
-    QByteArray body;
-    qint64 tick = 0;
-    for (const auto &[at, message] : list) {
-        putQuantity(body, quint32(at - tick));
-        body.append(message);
-        tick = at;
-    }
-    return body;
-}
-
-const QByteArray endMark = QByteArray::fromHex("00ff2f00");
-
-QByteArray trackOf(const Timed &list)
-{
-    return chunk("MTrk", events(list) + endMark);
-}
-
 QByteArray songOf(const Timed &list)
 {
     return header() + trackOf(list);
@@ -477,17 +455,7 @@ void SongScheduleTest::mangledFilesAreReadOrRefusedAndKeepToTheBounds()
     int refused = 0;
     int read = 0;
     for (int round = 0; round < 5000; ++round) {
-        QByteArray bytes = good;
-        const int edits = 1 + int(random() % 4);
-        for (int e = 0; e < edits && !bytes.isEmpty(); ++e) {
-            const int at = int(random() % bytes.size());
-            switch (random() % 4) {
-            case 0: bytes[at] = char(bytes[at] ^ (1 << (random() % 8))); break;
-            case 1: bytes[at] = char(random()); break;
-            case 2: bytes.truncate(at); break;
-            case 3: bytes.insert(at, char(random())); break;
-            }
-        }
+        const QByteArray bytes = mangled(good, random);
         qint64 examined = -1;
         const auto song = SongSchedule::read(bytes, examined);
         QVERIFY2(examined >= 0 && examined <= bytes.size(), qPrintable(QString::number(examined)));

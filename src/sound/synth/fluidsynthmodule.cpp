@@ -147,7 +147,7 @@ public:
         for (const auto &[name, value] : config.settings)
             if (name == "audio.pulseaudio.server" && value != "default")
                 server = value;
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, uint32_t(config.sampleRate), 2};
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, uint32_t(config.sampleRate), 2};
         const uint32_t period = uint32_t(config.periodSize) * 2 * sizeof(float);
         pa_buffer_attr buffer{};
         buffer.maxlength = uint32_t(-1);
@@ -158,7 +158,7 @@ public:
         int error = 0;
         // The name and role the mixer shows come from the environment (Sound::nameForTheMixer()).
         pa_simple *stream = pa_simple_new(server.empty() ? nullptr : server.c_str(), "KOV's 21!", PA_STREAM_PLAYBACK,
-                                          nullptr, "songs and beeps", &spec, nullptr, &buffer, &error);
+                                          nullptr, "songs and beeps", &format, nullptr, &buffer, &error);
         if (!stream)
             return nullptr;
         return std::unique_ptr<PulseOutput>(new PulseOutput(stream, config.periodSize, render, data));

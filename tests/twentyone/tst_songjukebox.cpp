@@ -63,6 +63,7 @@ private:
 void SongJukeboxTest::initTestCase()
 {
     FetchModuleLoader::setModuleFile(QStringLiteral(KOV_FETCH_MODULE));
+    SongEngine::setModuleFile(QStringLiteral(KOV_SYNTH_MODULE));
     QVERIFY(m_server.listen(QHostAddress::LocalHost));
 }
 

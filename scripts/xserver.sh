@@ -244,6 +244,19 @@ spin_is() {
     return 1
 }
 
+# Waits until the slot machine's reels have all stopped, within SECONDS (30):
+# Spin takes a press again, or a match's message has come up (the message
+# holds the window, Spin with it, until it is OKed).
+reels_stopped() {
+    local id=$1 deadline=$((SECONDS + ${2:-30}))
+    while [ $SECONDS -lt $deadline ]; do
+        spin_enabled "$id" && return 0
+        message_box >/dev/null && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 # What the game showed, for the message of a failed smoke test: its windows
 # (message boxes among them), its open menus, the window with the keyboard, a
 # picture of the screen kept where it is said, and the game's threads (a

@@ -170,7 +170,7 @@ run() {
         spin_is "$slots" on || fail "$mode: Start did not make Spin ready"
         keys "$slots" alt+s || fail "$mode: the slot machine did not take the keyboard"
         sound_heard 10 || fail "$mode: no beep was heard after Stop Music"
-        spin_is "$slots" on || fail "$mode: the reels did not stop"
+        reels_stopped "$slots" || fail "$mode: the reels did not stop"
         table=$slots
     fi
 

@@ -88,7 +88,7 @@ song_server() {
     python3 "$here/slow_song_server.py" "$mode" "$work/$mode.requests" >"$work/$mode.port" 2>/dev/null &
     servers+=($!)
     for _ in $(seq 100); do
-        [ -s "$work/$mode.port" ] && return 0
+        grep -qx '[0-9][0-9]*' "$work/$mode.port" 2>/dev/null && return 0
         sleep 0.05
     done
     fail "the $mode song server did not start"

@@ -99,10 +99,13 @@ title_label() {
 start_server() {
     local mode=$1
     : >"$work/requests"
+    # The last server's port must not pass for this one's: the redirection
+    # empties the file only once the background shell gets to it.
+    rm -f "$work/port"
     python3 "$here/hostile_song_server.py" "$mode" "$work/songs" "$work/requests" >"$work/port" 2>"$work/server.err" &
     server=$!
     for _ in $(seq 200); do
-        [ -s "$work/port" ] && return 0
+        grep -qx '[0-9][0-9]*' "$work/port" 2>/dev/null && return 0
         sleep 0.1
     done
     fail "$mode: the hostile server did not start"

@@ -37,11 +37,7 @@ constexpr int sampleRate = 44100;
 
 QByteArray header(int format = 0, int tracks = 1, int division = 480)
 {
-    QByteArray body;
-    putNumber(body, quint32(format), 2);
-    putNumber(body, quint32(tracks), 2);
-    putNumber(body, quint32(division), 2);
-    return chunk("MThd", body);
+    return midiHeader(format, tracks, division);
 }
 
 // At 480 ticks a beat and 120 beats a minute, 960 ticks are a second.

@@ -58,11 +58,7 @@ struct Note
 
 QByteArray header(int format = 0, int tracks = 1, int division = ticksPerQuarter)
 {
-    QByteArray body;
-    putNumber(body, quint32(format), 2);
-    putNumber(body, quint32(tracks), 2);
-    putNumber(body, quint32(division), 2);
-    return chunk("MThd", body);
+    return midiHeader(format, tracks, division);
 }
 
 // One track on channel 0: a program, its notes, optionally the sustain pedal

@@ -16,11 +16,7 @@ constexpr int ticksPerSecond = 960;
 
 QByteArray header(int format = 0, int tracks = 1, int division = ticksPerQuarter)
 {
-    QByteArray body;
-    putNumber(body, quint32(format), 2);
-    putNumber(body, quint32(tracks), 2);
-    putNumber(body, quint32(division), 2);
-    return chunk("MThd", body);
+    return midiHeader(format, tracks, division);
 }
 
 QByteArray songOf(const Timed &list)

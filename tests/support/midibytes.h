@@ -29,6 +29,16 @@ inline QByteArray chunk(const char *id, const QByteArray &body)
     return out + body;
 }
 
+// A header chunk: the file's format, its number of tracks, its ticks a beat.
+inline QByteArray midiHeader(int format, int tracks, int division)
+{
+    QByteArray body;
+    putNumber(body, quint32(format), 2);
+    putNumber(body, quint32(tracks), 2);
+    putNumber(body, quint32(division), 2);
+    return chunk("MThd", body);
+}
+
 using Timed = QList<std::pair<qint64, QByteArray>>;
 
 // A track body of (tick, message) pairs in time order, without its end mark.
